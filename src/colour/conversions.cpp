@@ -1,0 +1,228 @@
+#include "colour/conversions.h"
+
+#include <array>
+#include <cassert>
+#include <cmath>
+#include <limits>
+
+#include "colour/cie_constants.h"
+
+namespace virelle {
+
+namespace {
+
+using Mat3 = std::array<std::array<double, 3>, 3>;
+
+Mat3 invert(const Mat3& m)
+{
+    const double a = m[0][0], b = m[0][1], c = m[0][2];
+    const double d = m[1][0], e = m[1][1], f = m[1][2];
+    const double g = m[2][0], h = m[2][1], i = m[2][2];
+    const double A = e * i - f * h, B = -(d * i - f * g), C = d * h - e * g;
+    const double det = a * A + b * B + c * C;
+    return {{{A / det, -(b * i - c * h) / det, (b * f - c * e) / det},
+             {B / det, (a * i - c * g) / det, -(a * f - c * d) / det},
+             {C / det, -(a * h - b * g) / det, (a * e - b * d) / det}}};
+}
+
+// XYZ -> linear sRGB from the IEC 61966-2-1 primaries and the D65 white,
+// so that the white lands on exactly (1, 1, 1) up to rounding.
+Mat3 make_xyz_to_linear_srgb()
+{
+    const double px[3] = {0.64, 0.30, 0.15};
+    const double py[3] = {0.33, 0.60, 0.06};
+    Mat3 P{};
+    for (int k = 0; k < 3; ++k) {
+        P[0][k] = px[k] / py[k];
+        P[1][k] = 1.0;
+        P[2][k] = (1.0 - px[k] - py[k]) / py[k];
+    }
+    const Mat3 Pinv = invert(P);
+    const double w[3] = {cie::kD65_X, cie::kD65_Y, cie::kD65_Z};
+    double s[3];
+    for (int r = 0; r < 3; ++r)
+        s[r] = Pinv[r][0] * w[0] + Pinv[r][1] * w[1] + Pinv[r][2] * w[2];
+    Mat3 M{};
+    for (int r = 0; r < 3; ++r)
+        for (int k = 0; k < 3; ++k)
+            M[r][k] = P[r][k] * s[k];
+    return invert(M);
+}
+
+const Mat3& xyz_to_linear_srgb()
+{
+    static const Mat3 m = make_xyz_to_linear_srgb();
+    return m;
+}
+
+// t^(5/12) as cbrt(t) * t^(1/12): the same value as pow(t, 1/2.4) to a few
+// ulps, and several times faster over a whole raster.
+inline double pow_5_12(double t)
+{
+    const double c = std::cbrt(t);
+    return c * std::sqrt(std::sqrt(c));
+}
+
+// CIE lightness inverse: Y (white = 1) from L*.
+inline double lightness_inverse(double L)
+{
+    if (L > cie::kKappa * cie::kEpsilon) {
+        const double f = (L + 16.0) / 116.0;
+        return f * f * f;
+    }
+    return L / cie::kKappa;
+}
+
+// Inverse of the L*a*b* companding function f.
+inline double lab_f_inverse(double f)
+{
+    const double f3 = f * f * f;
+    return f3 > cie::kEpsilon ? f3 : (116.0 * f - 16.0) / cie::kKappa;
+}
+
+inline RGB linear_to_display(const Mat3& m, double X, double Y, double Z)
+{
+    return {srgb_encode(m[0][0] * X + m[0][1] * Y + m[0][2] * Z),
+            srgb_encode(m[1][0] * X + m[1][1] * Y + m[1][2] * Z),
+            srgb_encode(m[2][0] * X + m[2][1] * Y + m[2][2] * Z)};
+}
+
+inline double clip1(double v)
+{
+    // NaN fails both comparisons and passes through unchanged.
+    if (v < 0.0)
+        return 0.0;
+    if (v > 1.0)
+        return 1.0;
+    return v;
+}
+
+} // namespace
+
+double srgb_encode(double linear)
+{
+    if (linear <= 0.0031308)
+        return 12.92 * linear; // also below 0: stays below 0
+    return 1.055 * pow_5_12(linear) - 0.055;
+}
+
+void XYZ_to_xy(std::span<const XYZ> in, std::span<xyChroma> out)
+{
+    assert(in.size() == out.size());
+    for (size_t i = 0; i < in.size(); ++i) {
+        const double sum = in[i].X + in[i].Y + in[i].Z;
+        if (sum == 0.0)
+            out[i] = {cie::kD65_x, cie::kD65_y};
+        else
+            out[i] = {in[i].X / sum, in[i].Y / sum};
+    }
+}
+
+void xy_to_uvprime(std::span<const xyChroma> in, std::span<uvChroma> out)
+{
+    assert(in.size() == out.size());
+    for (size_t i = 0; i < in.size(); ++i) {
+        const double d = -2.0 * in[i].x + 12.0 * in[i].y + 3.0;
+        out[i] = {4.0 * in[i].x / d, 9.0 * in[i].y / d};
+    }
+}
+
+void xyY_to_XYZ(std::span<const xyY> in, std::span<XYZ> out)
+{
+    assert(in.size() == out.size());
+    for (size_t i = 0; i < in.size(); ++i) {
+        const auto [x, y, Y] = in[i];
+        out[i] = {x * Y / y, Y, (1.0 - x - y) * Y / y};
+    }
+}
+
+void uvprimeY_to_XYZ(std::span<const uvY> in, std::span<XYZ> out)
+{
+    assert(in.size() == out.size());
+    for (size_t i = 0; i < in.size(); ++i) {
+        const double u = in[i].u, Y = in[i].Y;
+        const double v = std::max(in[i].v, cie::kUvFloor);
+        out[i] = {9.0 * Y * u / (4.0 * v), Y, Y * (12.0 - 3.0 * u - 20.0 * v) / (4.0 * v)};
+    }
+}
+
+void Luv_to_XYZ(std::span<const Luv> in, std::span<XYZ> out)
+{
+    assert(in.size() == out.size());
+    const double dn = -2.0 * cie::kD65_x + 12.0 * cie::kD65_y + 3.0;
+    const double un = 4.0 * cie::kD65_x / dn;
+    const double vn = 9.0 * cie::kD65_y / dn;
+    for (size_t i = 0; i < in.size(); ++i) {
+        const auto [L, us, vs] = in[i];
+        const double Y = lightness_inverse(L);
+        const double u = us / (13.0 * L) + un;
+        const double v = vs / (13.0 * L) + vn;
+        out[i] = {9.0 * Y * u / (4.0 * v), Y, Y * (12.0 - 3.0 * u - 20.0 * v) / (4.0 * v)};
+    }
+}
+
+void Lab_to_sRGB(std::span<const Lab> in, std::span<RGB> out)
+{
+    assert(in.size() == out.size());
+    const Mat3& m = xyz_to_linear_srgb();
+    for (size_t i = 0; i < in.size(); ++i) {
+        const auto [L, a, b] = in[i];
+        const double fy = (L + 16.0) / 116.0;
+        const double fx = fy + a / 500.0;
+        const double fz = fy - b / 200.0;
+        const double X = cie::kD65_X * lab_f_inverse(fx);
+        const double Y = lightness_inverse(L);
+        const double Z = cie::kD65_Z * lab_f_inverse(fz);
+        out[i] = linear_to_display(m, X, Y, Z);
+    }
+}
+
+void XYZ_to_sRGB(std::span<const XYZ> in, std::span<RGB> out)
+{
+    assert(in.size() == out.size());
+    const Mat3& m = xyz_to_linear_srgb();
+    for (size_t i = 0; i < in.size(); ++i)
+        out[i] = linear_to_display(m, in[i].X, in[i].Y, in[i].Z);
+}
+
+RGB XYZ_to_sRGB(const XYZ& c)
+{
+    return linear_to_display(xyz_to_linear_srgb(), c.X, c.Y, c.Z);
+}
+
+void clip_unit(std::span<RGB> rgb)
+{
+    for (auto& c : rgb)
+        c = {clip1(c.r), clip1(c.g), clip1(c.b)};
+}
+
+void HSV_to_RGB(std::span<const HSV> in, std::span<RGB> out)
+{
+    assert(in.size() == out.size());
+    for (size_t n = 0; n < in.size(); ++n) {
+        const auto [h, s, v] = in[n];
+        if (s == 0.0) {
+            out[n] = {v, v, v};
+            continue;
+        }
+        const double h6 = 6.0 * h;
+        const double i = std::floor(h6);
+        const double f = h6 - i;
+        const double p = v * (1.0 - s);
+        const double q = v * (1.0 - s * f);
+        const double t = v * (1.0 - s * (1.0 - f));
+        int sector = static_cast<int>(std::fmod(i, 6.0));
+        if (sector < 0)
+            sector += 6;
+        switch (sector) {
+        case 0: out[n] = {v, t, p}; break;
+        case 1: out[n] = {q, v, p}; break;
+        case 2: out[n] = {p, v, t}; break;
+        case 3: out[n] = {p, q, v}; break;
+        case 4: out[n] = {t, p, v}; break;
+        default: out[n] = {v, p, q}; break;
+        }
+    }
+}
+
+} // namespace virelle

@@ -1,0 +1,50 @@
+#pragma once
+// Every colour formula of the program. Pure functions over whole arrays: each
+// reads `in` and writes one result per sample to `out` (same size, which may
+// alias `in` only where the types are equal). No clipping except clip_unit.
+// All tristimulus values are relative to D65 with white Y = 1.
+
+#include <span>
+
+#include "colour/types.h"
+
+namespace virelle {
+
+// x = X/(X+Y+Z), y = Y/(X+Y+Z). CIE 015:2004, 7.3. Black (X+Y+Z = 0) gives
+// the D65 white's chromaticity.
+void XYZ_to_xy(std::span<const XYZ> in, std::span<xyChroma> out);
+
+// u' = 4x/d, v' = 9y/d, d = -2x + 12y + 3. CIE 015:2004, 8.1.
+void xy_to_uvprime(std::span<const xyChroma> in, std::span<uvChroma> out);
+
+// X = xY/y, Z = (1-x-y)Y/y. y = 0 gives non-finite X and Z; callers mask it.
+void xyY_to_XYZ(std::span<const xyY> in, std::span<XYZ> out);
+
+// The u'v' inverse with v' raised to at least 1e-10: X = 9Yu'/(4v'),
+// Z = Y(12 - 3u' - 20v')/(4v'). Always finite for finite input.
+void uvprimeY_to_XYZ(std::span<const uvY> in, std::span<XYZ> out);
+
+// CIE 1976 L*u*v* inverse, white D65, L* in [0, 100]. L* = 0 divides by zero
+// (u* = v* = 0 gives NaN, others infinities); callers whiten NaN samples.
+void Luv_to_XYZ(std::span<const Luv> in, std::span<XYZ> out);
+
+// CIE 1976 L*a*b* inverse (white D65) followed by XYZ -> display sRGB.
+// Every finite input gives a finite result.
+void Lab_to_sRGB(std::span<const Lab> in, std::span<RGB> out);
+
+// IEC 61966-2-1: linear matrix (derived from the primaries and the D65
+// chromaticity, so the white maps to exactly 1) and the encoding curve,
+// extended oddly below 0 and by the power law above 1.
+void XYZ_to_sRGB(std::span<const XYZ> in, std::span<RGB> out);
+
+// Each channel to [0, 1]; infinities clip, NaN stays NaN. In place.
+void clip_unit(std::span<RGB> rgb);
+
+// Hexcone model; h in [0, 1] (1 is the same hue as 0), s, v in [0, 1].
+void HSV_to_RGB(std::span<const HSV> in, std::span<RGB> out);
+
+// Single-sample helpers for tests and small tables.
+RGB XYZ_to_sRGB(const XYZ& c);
+double srgb_encode(double linear);
+
+} // namespace virelle

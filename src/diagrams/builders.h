@@ -1,0 +1,17 @@
+#pragma once
+// One builder per diagram system: settings in (read only), a new complete
+// figure out. Builders change no setting and report nothing.
+
+#include "diagrams/figure.h"
+#include "settings/diagram_settings.h"
+
+namespace virelle {
+
+DiagramFigure build_Yxy_diagram(const DiagramSettings& s);
+DiagramFigure build_Luv_diagram(const DiagramSettings& s);
+DiagramFigure build_uvprime_diagram(const DiagramSettings& s);
+DiagramFigure build_Lab_diagram(const DiagramSettings& s);
+DiagramFigure build_HSV_wheel(const DiagramSettings& s);
+DiagramFigure build_HSV_cylinder(const DiagramSettings& s);
+
+} // namespace virelle

@@ -1,0 +1,124 @@
+#pragma once
+// The figure model: what a builder describes and the plotting layer paints.
+// Plain data. Sizes are in points (1/72 in), positions in plot units; only
+// the painter turns them into device pixels.
+
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "colour/types.h"
+
+namespace virelle {
+
+inline constexpr RGB kBlack{0, 0, 0};
+inline constexpr RGB kWhite{1, 1, 1};
+
+struct PointF {
+    double x = 0, y = 0;
+    friend bool operator==(const PointF&, const PointF&) = default;
+};
+
+// R rows by K columns of colours, row-major, row 0 at the bottom of the
+// picture, column 0 at the left. Fills exactly the extent rectangle.
+struct ColourRaster {
+    int rows = 0, cols = 0;
+    std::vector<RGB> colours; // rows * cols
+    double x_first = 0, x_last = 1, y_first = 0, y_last = 1;
+
+    const RGB& at(int row, int col) const { return colours[static_cast<size_t>(row) * cols + col]; }
+    RGB& at(int row, int col) { return colours[static_cast<size_t>(row) * cols + col]; }
+};
+
+struct FigureLine {
+    std::vector<PointF> points; // open polyline, two or more points
+    RGB colour = kBlack;
+    double width_pt = 1.5;
+};
+
+struct ReferenceLine {
+    enum class Orientation { Horizontal, Vertical };
+    Orientation orientation = Orientation::Horizontal;
+    double at = 0; // y for horizontal, x for vertical
+    RGB colour = kBlack;
+    double width_pt = 0.5;
+};
+
+struct DotMarker {
+    PointF centre;
+    double diameter_pt = 5;
+    RGB fill = kBlack;
+    RGB edge = kBlack;
+    double edge_width_pt = 1;
+};
+
+enum class HAlign { Left, Center, Right };
+enum class VAlign { Top, Center, Baseline, Bottom };
+
+struct FigureText {
+    PointF position;
+    std::string text;                  // UTF-8
+    double size_pt = 10;
+    std::optional<std::string> family; // absent: the plotting layer's default family
+    HAlign h_align = HAlign::Center;
+    VAlign v_align = VAlign::Center;
+};
+
+struct CircleOutline {
+    PointF centre;
+    double radius = 1; // plot units
+    RGB colour = kBlack;
+    double width_pt = 1;
+};
+
+using FigureElement = std::variant<FigureLine, ReferenceLine, DotMarker, FigureText, CircleOutline>;
+
+// x (K-1) flat cells; cell [r][c] takes the colour of vertex [r][c].
+struct ColourSurface {
+    int rows = 0, cols = 0;
+    std::vector<double> x, y, z; // rows * cols each, row-major
+    std::vector<RGB> colours;    // rows * cols
+
+    size_t index(int row, int col) const { return static_cast<size_t>(row) * cols + col; }
+};
+
+struct AxisRange {
+    double lo = 0, hi = 1;
+    friend bool operator==(const AxisRange&, const AxisRange&) = default;
+};
+
+struct FontSpec {
+    std::string family = "Arial";
+    double size_pt = 10;
+    bool bold = false;
+};
+
+// The same in every figure; kept in the figure so painting needs nothing else.
+struct FigureTypography {
+    FontSpec title{"Arial", 14, true};
+    FontSpec axis_label{"Arial", 12, true};
+    FontSpec tick_label{"Arial", 10, false};
+};
+
+struct DiagramFigure {
+    enum class Kind { Flat, Solid };
+    Kind kind = Kind::Flat;
+
+    std::string title;
+    std::string x_label, y_label, z_label; // z only in a solid figure
+    FigureTypography typography;
+
+    // Flat figure.
+    ColourRaster raster;
+    std::vector<FigureElement> elements; // in drawing order
+    bool grid = false;
+    bool equal_aspect = false;
+    bool axes_hidden = false;
+    std::optional<AxisRange> x_limits, y_limits; // absent: the raster's extent
+
+    // Solid figure.
+    std::vector<ColourSurface> surfaces;
+};
+
+} // namespace virelle

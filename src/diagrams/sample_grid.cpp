@@ -1,0 +1,49 @@
+#include "diagrams/sample_grid.h"
+
+namespace virelle {
+
+std::vector<double> sample_axis(double first, double last, int count)
+{
+    std::vector<double> out;
+    if (count <= 0)
+        return out;
+    out.resize(static_cast<size_t>(count));
+    if (count == 1) {
+        out[0] = first;
+        return out;
+    }
+    const double step = (last - first) / (count - 1);
+    for (int k = 0; k < count; ++k)
+        out[static_cast<size_t>(k)] = first + k * step;
+    out.back() = last;
+    return out;
+}
+
+std::vector<PointF> sample_grid_2d(const std::vector<double>& xs, const std::vector<double>& ys)
+{
+    std::vector<PointF> out;
+    out.reserve(xs.size() * ys.size());
+    for (double y : ys)
+        for (double x : xs)
+            out.push_back({x, y});
+    return out;
+}
+
+ColourRaster make_raster(const std::vector<double>& xs, const std::vector<double>& ys, std::vector<RGB> colours)
+{
+    ColourRaster r;
+    r.rows = static_cast<int>(ys.size());
+    r.cols = static_cast<int>(xs.size());
+    r.colours = std::move(colours);
+    if (!xs.empty()) {
+        r.x_first = xs.front();
+        r.x_last = xs.back();
+    }
+    if (!ys.empty()) {
+        r.y_first = ys.front();
+        r.y_last = ys.back();
+    }
+    return r;
+}
+
+} // namespace virelle

@@ -1,0 +1,21 @@
+#pragma once
+// The sampling convention of every builder: N evenly spaced values with both
+// ends included, grids stored row by row from row 0.
+
+#include <vector>
+
+#include "diagrams/figure.h"
+
+namespace virelle {
+
+// count values from first to last; value count-1 is exactly last.
+// count 1 gives {first}; count 0 gives nothing.
+std::vector<double> sample_axis(double first, double last, int count);
+
+// R x K points (x[i], y[j]) in row-major order: row j follows ys, column i xs.
+std::vector<PointF> sample_grid_2d(const std::vector<double>& xs, const std::vector<double>& ys);
+
+// A raster over the first and last values of the two axes.
+ColourRaster make_raster(const std::vector<double>& xs, const std::vector<double>& ys, std::vector<RGB> colours);
+
+} // namespace virelle

@@ -1,0 +1,30 @@
+#pragma once
+// Shared main for the suites: headless Qt, and Qt warnings fail the test that
+// caused them, so silent faults do not pass.
+
+#include <gtest/gtest.h>
+
+#include <QtGlobal>
+#include <cstdlib>
+#include <string>
+
+namespace virelle::testing {
+
+inline void fail_on_qt_warning(QtMsgType type, const QMessageLogContext&, const QString& msg)
+{
+    if (type == QtDebugMsg || type == QtInfoMsg)
+        return;
+    // Font fallback notes from the offscreen platform are not our faults.
+    if (msg.contains(QStringLiteral("QFont")) || msg.contains(QStringLiteral("fontconfig")) ||
+        msg.contains(QStringLiteral("propagateSizeHints")))
+        return;
+    ADD_FAILURE() << "Qt warning: " << msg.toStdString();
+}
+
+inline void prepare_headless()
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+}
+
+} // namespace virelle::testing
