@@ -1,0 +1,36 @@
+#pragma once
+// The 3-D plot area of a solid figure. FigureRenderer owns one per solid
+// figure and forwards painting to it, so it may keep whatever does not change
+// between repaints (projected cells, sort order) for the next one.
+
+#include <memory>
+
+#include <QRectF>
+
+#include "diagrams/figure.h"
+#include "plot/figure_renderer.h"
+
+class QPainter;
+
+namespace virelle::plot {
+
+class SolidArea {
+public:
+    explicit SolidArea(const DiagramFigure& figure); // figure outlives the area
+    ~SolidArea();
+    SolidArea(const SolidArea&) = delete;
+    SolidArea& operator=(const SolidArea&) = delete;
+
+    // canvas_px: the whole canvas in device pixels (white already painted).
+    void paint(QPainter& painter, const QRectF& canvas_px, double dpi, const View3D& view);
+
+    // Box of everything paint() draws, in the same device pixels.
+    QRectF drawn_bounds(const QRectF& canvas_px, double dpi, const View3D& view);
+
+private:
+    struct State;
+    const DiagramFigure& figure_;
+    std::unique_ptr<State> state_;
+};
+
+} // namespace virelle::plot
