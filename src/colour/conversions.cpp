@@ -206,6 +206,12 @@ void HSV_to_RGB(std::span<const HSV> in, std::span<RGB> out)
             continue;
         }
         const double h6 = 6.0 * h;
+        if (!std::isfinite(h6)) {
+            // No sector to pick; converting NaN to int would be undefined.
+            const double nan = std::numeric_limits<double>::quiet_NaN();
+            out[n] = {nan, nan, nan};
+            continue;
+        }
         const double i = std::floor(h6);
         const double f = h6 - i;
         const double p = v * (1.0 - s);
