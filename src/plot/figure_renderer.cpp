@@ -273,7 +273,6 @@ QImage raster_to_image(const ColourRaster& raster)
 
 // Everything about a flat figure's look at one canvas size and resolution.
 struct FlatLayout {
-    QRectF canvas;
     QRectF area; // the plot area, device px
     Range x, y;  // view limits
     double k = 1; // device px per point
@@ -311,7 +310,6 @@ QRectF canvas_rect(QSizeF size_in, double dpi)
 FlatLayout make_layout(const DiagramFigure& fig, const QRectF& canvas, double dpi)
 {
     FlatLayout L;
-    L.canvas = canvas;
     L.k = dpi / 72.0;
     const double k = L.k;
     const double W = canvas.width(), H = canvas.height();
