@@ -114,8 +114,8 @@ void fill_cells(std::span<const CellQuad> cells, const PlaneToPixels& map, const
             const auto span = [&](float from, float to) {
                 const int c0 = first_centre_at(from, band.col_lo, band.col_hi);
                 const int c1 = first_centre_at(to, band.col_lo, band.col_hi);
-                for (int col = c0; col < c1; ++col)
-                    line[col] = colour;
+                if (c1 > c0)
+                    std::fill_n(line + c0, c1 - c0, colour);
             };
             if (n == 2) {
                 span(std::min(x[0], x[1]), std::max(x[0], x[1]));
@@ -137,14 +137,14 @@ void fill_cells(std::span<const CellQuad> cells, const PlaneToPixels& map, const
 // premultiplied with their coverage as alpha.
 void resolve(const std::uint32_t* data, int width, int row_base, int factor, QImage& img, int y0, int y1)
 {
-    const int shift = factor == 4 ? 4 : factor == 2 ? 2 : 0;
-    const std::uint32_t round = factor == 1 ? 0 : (1u << (shift - 1)) * 0x00010001u;
+    const std::uint32_t n = static_cast<std::uint32_t>(factor * factor);
+    const std::uint32_t half = n / 2 * 0x00010001u; // rounds to nearest
     for (int y = y0; y < y1; ++y) {
         auto* out = reinterpret_cast<std::uint32_t*>(img.scanLine(y));
         const std::uint32_t* rows = data + static_cast<size_t>(y * factor - row_base) * width;
         for (int x = 0; x < img.width(); ++x) {
             // Two 16-bit lanes per word hold at most 16 x 255.
-            std::uint32_t rb = round, ag = round;
+            std::uint32_t rb = half, ag = half;
             for (int sy = 0; sy < factor; ++sy) {
                 const std::uint32_t* s = rows + static_cast<size_t>(sy) * width + x * factor;
                 for (int sx = 0; sx < factor; ++sx) {
@@ -152,7 +152,8 @@ void resolve(const std::uint32_t* data, int width, int row_base, int factor, QIm
                     ag += (s[sx] >> 8) & 0x00FF00FFu;
                 }
             }
-            out[x] = ((rb >> shift) & 0x00FF00FFu) | (((ag >> shift) & 0x00FF00FFu) << 8);
+            const auto lanes = [n](std::uint32_t w) { return ((w & 0xFFFFu) / n) | (((w >> 16) / n) << 16); };
+            out[x] = lanes(rb) | (lanes(ag) << 8);
         }
     }
 }
@@ -162,8 +163,7 @@ void resolve(const std::uint32_t* data, int width, int row_base, int factor, QIm
 QImage render_cells(std::span<const CellQuad> cells, const PlaneToPixels& map, QSize size, const QRectF& clip,
                     int factor)
 {
-    if (factor != 1 && factor != 2 && factor != 4)
-        factor = 1;
+    factor = std::clamp(factor, 1, 4);
     if (size.isEmpty())
         return {};
     QImage img(size, QImage::Format_ARGB32_Premultiplied);

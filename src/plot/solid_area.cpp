@@ -599,7 +599,9 @@ void SolidArea::State::paint_cells(QPainter& painter, const QRectF& box, const Q
     if (region.isEmpty())
         return;
     const double area = static_cast<double>(region.width()) * region.height();
-    const int factor = area <= 1 << 20 ? 4 : area <= 4 << 20 ? 2 : 1;
+    // 3 x 3 samples smooth the outline well enough on screen; larger images
+    // (files at high dpi) need fewer per pixel and keep the work bounded.
+    const int factor = area <= 1 << 20 ? 3 : area <= 4 << 20 ? 2 : 1;
 
     const PlaneToPixels to_layer{static_cast<float>(a), static_cast<float>(b - region.left()), static_cast<float>(c),
                                  static_cast<float>(d - region.top())};
