@@ -21,7 +21,7 @@ const DiagramSystem kSystems[] = {
     {3, "u'v'", "u'v'_Diagram", kUvFields, true, true, build_uvprime_diagram},
     {4, "L*a*b*", "L*a*b*_Diagram", kLabFields, false, true, nullptr},
     {5, "HSV(2d)", "HSV(2d)_Diagram", kWheelFields, false, false, nullptr},
-    {6, "HSV(3d)", "HSV(3d)_Diagram", kCylinderFields, false, false, nullptr},
+    {6, "HSV(3d)", "HSV(3d)_Diagram", kCylinderFields, false, false, &build_HSV_cylinder},
 };
 } // namespace
 

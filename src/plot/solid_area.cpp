@@ -1,27 +1,650 @@
 #include "plot/solid_area.h"
 
-#include <QPainter>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+#include <optional>
 
-// Placeholder until the 3-D plot area lands: paints the title only.
+#include <QFont>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QLineF>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPen>
+#include <QPolygonF>
+
+#include "plot/cell_raster.h"
+#include "plot/solid_geometry.h"
+#include "plot/ticks.h"
 
 namespace virelle::plot {
 
-struct SolidArea::State {};
+namespace {
+
+// Look of the plot area, after the usual plotting defaults.
+constexpr double kSubplotLeft = 0.125, kSubplotRight = 0.9;  // figure fractions
+constexpr double kSubplotBottom = 0.11, kSubplotTop = 0.88;  // figure fractions, y up
+constexpr double kPaneGrey[3] = {0.95, 0.90, 0.925};         // x, y, z panes
+constexpr double kPaneAlpha = 0.5;
+constexpr double kPaneEdgePt = 1.0;                          // pt, in the pane's colour
+constexpr double kAxisLinePt = 0.8;                          // pt, black
+constexpr QRgb kGridColour = 0xffb0b0b0;
+constexpr double kGridPt = 0.8;                              // pt
+constexpr double kTickPt = 0.8;                              // pt, black
+constexpr double kTickOutside = 0.2, kTickInside = 0.1;      // of an axis's range / 12
+constexpr double kTickLabelShiftPt = 3.5 + 8;                // tick pad + label offset, pt
+constexpr double kAxisLabelShiftPt = 4 + 21;                 // label pad + label offset, pt
+constexpr double kTitlePadPt = 6;                            // baseline above the box, pt
+constexpr int kRotateLabelsLongerThan = 4;                   // characters
+
+// Box corners (bit pattern as listed) and the faces at the min and max of each axis.
+constexpr int kCorner[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+                               {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+constexpr int kPlanes[6][4] = {{0, 3, 7, 4}, {1, 2, 6, 5}, {0, 1, 5, 4},
+                               {3, 2, 6, 7}, {0, 1, 2, 3}, {4, 5, 6, 7}};
+// Which coordinates of an axis's edge are moved to the near side.
+constexpr int kJuggled[3][3] = {{1, 0, 2}, {0, 1, 2}, {0, 2, 1}};
+// Direction of the tick marks of each axis.
+constexpr int kTickDir[3] = {1, 0, 0};
+
+struct TextItem {
+    QString text;
+    const FontSpec* font = nullptr;
+    QPointF anchor;
+    HAlign h = HAlign::Center;
+    VAlign v = VAlign::Center;
+    double angle_deg = 0; // counter-clockwise on the screen
+};
+
+struct AxisDecor {
+    QLineF line;
+    std::vector<QPolygonF> grid;
+    std::vector<QLineF> ticks;
+    std::vector<TextItem> tick_labels;
+    TextItem label;
+    TextItem offset; // empty text: none
+};
+
+// Everything but the cells, in device pixels.
+struct Layout {
+    bool ok = false;
+    QRectF box;           // the square plot box
+    double px_per_pt = 1;
+    std::array<QPolygonF, 3> panes;
+    std::array<AxisDecor, 3> axes;
+    TextItem title;
+};
+
+// Projection plane to device pixels inside the square box.
+struct ScreenMap {
+    double x0, y0, k; // px = x0 + k sx, py = y0 - k sy
+    explicit ScreenMap(const QRectF& box)
+        : x0(box.left() - kViewLo * box.width() / (kViewHi - kViewLo)),
+          y0(box.bottom() + kViewLo * box.width() / (kViewHi - kViewLo)),
+          k(box.width() / (kViewHi - kViewLo))
+    {
+    }
+    QPointF operator()(const Projected& p) const { return {x0 + k * p.sx, y0 - k * p.sy}; }
+};
+
+bool finite(const QRectF& r)
+{
+    return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) && std::isfinite(r.height());
+}
+
+// Angle folded into (-90, 90] so that text never reads upside down.
+double fold_text_angle(double deg)
+{
+    double a = std::fmod(deg + 180.0, 180.0);
+    if (a < 0)
+        a += 180.0;
+    return a > 90.0 ? a - 180.0 : a;
+}
+
+// Moves p away from the centre by d in every coordinate but `keep`.
+Vec3 away_from_centre(Vec3 p, const Vec3& centre, const Vec3& d, int keep)
+{
+    for (int i = 0; i < 3; ++i)
+        if (i != keep)
+            p[i] += std::copysign(1.0, p[i] - centre[i]) * d[i];
+    return p;
+}
+
+Layout make_layout(const DiagramFigure& fig, const Limits3& lim, const QRectF& canvas, double dpi, const View3D& view)
+{
+    Layout L;
+    if (!(dpi > 0) || !std::isfinite(dpi) || !finite(canvas) || !(canvas.width() > 0) || !(canvas.height() > 0))
+        return L;
+    L.px_per_pt = dpi / 72.0;
+    const double W = canvas.width(), H = canvas.height();
+    const double sub_w = (kSubplotRight - kSubplotLeft) * W, sub_h = (kSubplotTop - kSubplotBottom) * H;
+    const double side = std::min(sub_w, sub_h);
+    L.box = QRectF(canvas.left() + kSubplotLeft * W + (sub_w - side) / 2,
+                   canvas.top() + (1 - kSubplotTop) * H + (sub_h - side) / 2, side, side);
+    L.ok = true;
+
+    const Camera3D cam(lim, view);
+    const ScreenMap map(L.box);
+    const auto to_px = [&](const Vec3& p) { return map(cam.project(p)); };
+
+    // The drawn box sits a little outside the limits: range / 48 each way.
+    Vec3 mins, maxs, centre, delta;
+    for (size_t i = 0; i < 3; ++i) {
+        centre[i] = 0.5 * (lim[i].lo + lim[i].hi);
+        delta[i] = (lim[i].hi - lim[i].lo) / 12;
+        mins[i] = lim[i].lo - 0.25 * delta[i];
+        maxs[i] = lim[i].hi + 0.25 * delta[i];
+    }
+    std::array<double, 8> key;
+    std::array<QPointF, 8> corner_px;
+    for (int k = 0; k < 8; ++k) {
+        Vec3 p;
+        for (int i = 0; i < 3; ++i)
+            p[i] = kCorner[k][i] ? maxs[i] : mins[i];
+        const Projected q = cam.project(p);
+        key[k] = q.key;
+        corner_px[k] = map(q);
+    }
+
+    // For each axis, is its max face the farther one? Panes go on the far
+    // faces, axis lines along near edges.
+    std::array<bool, 3> high;
+    std::array<bool, 3> edge_on;
+    for (int i = 0; i < 3; ++i) {
+        double m0 = 0, m1 = 0;
+        for (int c = 0; c < 4; ++c) {
+            m0 += key[kPlanes[2 * i][c]] / 4;
+            m1 += key[kPlanes[2 * i + 1][c]] / 4;
+        }
+        high[i] = m0 < m1;
+        edge_on[i] = std::abs(m0 - m1) <= std::numeric_limits<double>::epsilon();
+    }
+    if (edge_on[0] + edge_on[1] + edge_on[2] == 2) {
+        // Looking straight along one axis: fixed choices keep the axes readable.
+        if (!edge_on[2])
+            high = {true, true, high[2]};
+        else if (!edge_on[1])
+            high = {true, high[1], false};
+        else
+            high = {high[0], false, false};
+    }
+    Vec3 far, near;
+    for (size_t i = 0; i < 3; ++i) {
+        far[i] = high[i] ? maxs[i] : mins[i];
+        near[i] = high[i] ? mins[i] : maxs[i];
+    }
+    for (int i = 0; i < 3; ++i) {
+        const int* plane = kPlanes[2 * i + (high[i] ? 1 : 0)];
+        L.panes[i] = QPolygonF({corner_px[plane[0]], corner_px[plane[1]], corner_px[plane[2]], corner_px[plane[3]]});
+    }
+
+    const double side_pt = side / L.px_per_pt;
+    const int nbins = tick_bins(side_pt, fig.typography.tick_label.size_pt, false);
+    const double per_pt = 48.0 / (2 * side_pt); // box-range fractions per point, roughly
+    Vec3 tick_shift, label_shift;
+    for (size_t i = 0; i < 3; ++i) {
+        tick_shift[i] = kTickLabelShiftPt * per_pt * delta[i];
+        label_shift[i] = kAxisLabelShiftPt * per_pt * delta[i];
+    }
+    const std::string* labels[3] = {&fig.x_label, &fig.y_label, &fig.z_label};
+
+    for (int i = 0; i < 3; ++i) {
+        AxisDecor& A = L.axes[i];
+        Vec3 e1 = far;
+        e1[kJuggled[i][0]] = near[kJuggled[i][0]];
+        Vec3 e2 = e1;
+        e2[kJuggled[i][1]] = near[kJuggled[i][1]];
+        A.line = QLineF(to_px(e1), to_px(e2));
+        const QPointF d = A.line.p2() - A.line.p1();
+        const double line_angle = fold_text_angle(std::atan2(-d.y(), d.x()) * 180 / std::numbers::pi);
+
+        const AxisTicks ticks = make_ticks(lim[i].lo, lim[i].hi, nbins);
+        const int td = kTickDir[i];
+        const double tick_delta = high[td] ? delta[td] : -delta[td];
+        for (size_t n = 0; n < ticks.visible.size(); ++n) {
+            const double t = ticks.visible[n];
+            // Grid line: across both panes that hold this axis's direction.
+            Vec3 g = far;
+            g[i] = t;
+            Vec3 g0 = g, g2 = g;
+            g0[(i + 1) % 3] = near[(i + 1) % 3];
+            g2[(i + 2) % 3] = near[(i + 2) % 3];
+            A.grid.push_back(QPolygonF({to_px(g0), to_px(g), to_px(g2)}));
+
+            Vec3 pos = e1;
+            pos[i] = t;
+            Vec3 in = pos, out = pos;
+            in[td] += kTickInside * tick_delta;
+            out[td] -= kTickOutside * tick_delta;
+            A.ticks.emplace_back(to_px(in), to_px(out));
+
+            TextItem label;
+            label.text = QString::fromStdString(n < ticks.labels.size() ? ticks.labels[n] : std::string());
+            label.font = &fig.typography.tick_label;
+            label.anchor = to_px(away_from_centre(pos, centre, tick_shift, i));
+            label.h = HAlign::Center;
+            label.v = VAlign::Top;
+            A.tick_labels.push_back(std::move(label));
+        }
+
+        Vec3 mid;
+        for (size_t c = 0; c < 3; ++c)
+            mid[c] = 0.5 * (e1[c] + e2[c]);
+        A.label.text = QString::fromStdString(*labels[i]);
+        A.label.font = &fig.typography.axis_label;
+        A.label.anchor = to_px(away_from_centre(mid, centre, label_shift, i));
+        if (A.label.text.size() > kRotateLabelsLongerThan)
+            A.label.angle_deg = line_angle;
+
+        if (!ticks.offset_text.empty()) {
+            A.offset.text = QString::fromStdString(ticks.offset_text);
+            A.offset.font = &fig.typography.tick_label;
+            A.offset.anchor = to_px(away_from_centre(kJuggled[i][2] == 2 ? e1 : e2, centre, label_shift, i));
+            A.offset.angle_deg = line_angle;
+        }
+    }
+
+    L.title.text = QString::fromStdString(fig.title);
+    L.title.font = &fig.typography.title;
+    L.title.anchor = QPointF(L.box.center().x(), L.box.top() - kTitlePadPt * L.px_per_pt);
+    L.title.h = HAlign::Center;
+    L.title.v = VAlign::Baseline;
+    return L;
+}
+
+// Fonts sized in points of the canvas: a point is dpi / 72 device pixels,
+// whatever the logical dpi of the device.
+class TextPainter {
+public:
+    TextPainter(QPaintDevice* device, double dpi) : device_(device), dpi_(dpi) {}
+
+    // Where the text goes: its baseline origin, and the box it covers.
+    struct Placed {
+        QFont font;
+        QPointF origin;
+        QRectF bounds;
+    };
+
+    std::optional<Placed> place(const TextItem& t) const
+    {
+        if (t.text.isEmpty() || !t.font || !(t.font->size_pt > 0) || !device_ || device_->logicalDpiY() <= 0)
+            return std::nullopt;
+        Placed p{font(*t.font), {}, {}};
+        const QFontMetricsF fm(p.font, device_);
+        const QRectF ink = fm.tightBoundingRect(t.text), lp = fm.tightBoundingRect(QStringLiteral("lp"));
+        const double w = fm.horizontalAdvance(t.text);
+        const double ascent = std::max(-ink.top(), -lp.top()), descent = std::max(ink.bottom(), lp.bottom());
+        // Box about the baseline origin, turned; then aligned by its bounds.
+        const QRectF box(0, -ascent, w, ascent + descent);
+        QTransform turn;
+        turn.rotate(-t.angle_deg);
+        const QRectF r = turn.mapRect(box);
+        double ox = t.anchor.x(), oy = t.anchor.y();
+        switch (t.h) {
+        case HAlign::Left: ox -= r.left(); break;
+        case HAlign::Center: ox -= r.center().x(); break;
+        case HAlign::Right: ox -= r.right(); break;
+        }
+        switch (t.v) {
+        case VAlign::Top: oy -= r.top(); break;
+        case VAlign::Center: oy -= r.center().y(); break;
+        case VAlign::Baseline: break;
+        case VAlign::Bottom: oy -= r.bottom(); break;
+        }
+        p.origin = QPointF(ox, oy);
+        p.bounds = r.translated(ox, oy);
+        return p;
+    }
+
+    void draw(QPainter& painter, const TextItem& t) const
+    {
+        const auto p = place(t);
+        if (!p)
+            return;
+        painter.save();
+        painter.setFont(p->font);
+        painter.setPen(Qt::black);
+        painter.translate(p->origin);
+        painter.rotate(-t.angle_deg);
+        painter.drawText(QPointF(0, 0), t.text);
+        painter.restore();
+    }
+
+private:
+    QFont font(const FontSpec& f) const
+    {
+        QFont font(QString::fromStdString(f.family));
+        font.setPointSizeF(f.size_pt * dpi_ / device_->logicalDpiY());
+        font.setBold(f.bold);
+        return font;
+    }
+
+    QPaintDevice* device_;
+    double dpi_;
+};
+
+QPen line_pen(const QColor& c, double width_pt, double px_per_pt, Qt::PenCapStyle cap)
+{
+    QPen pen(c, width_pt * px_per_pt, Qt::SolidLine, cap, Qt::RoundJoin);
+    return pen;
+}
+
+void draw_decorations(QPainter& painter, const Layout& L, const TextPainter& text)
+{
+    const double s = L.px_per_pt;
+    for (int i = 0; i < 3; ++i) {
+        const QColor c = QColor::fromRgbF(kPaneGrey[i], kPaneGrey[i], kPaneGrey[i], kPaneAlpha);
+        QPen pen(c, kPaneEdgePt * s, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+        painter.setPen(pen);
+        painter.setBrush(c);
+        painter.drawPolygon(L.panes[i]);
+    }
+    painter.setBrush(Qt::NoBrush);
+    for (const AxisDecor& A : L.axes) {
+        painter.setPen(line_pen(Qt::black, kAxisLinePt, s, Qt::SquareCap));
+        painter.drawLine(A.line);
+        text.draw(painter, A.label);
+        text.draw(painter, A.offset);
+        painter.setPen(line_pen(QColor::fromRgb(kGridColour), kGridPt, s, Qt::FlatCap));
+        for (const QPolygonF& g : A.grid)
+            painter.drawPolyline(g);
+        painter.setPen(line_pen(Qt::black, kTickPt, s, Qt::SquareCap));
+        for (const QLineF& t : A.ticks)
+            painter.drawLine(t);
+        for (const TextItem& t : A.tick_labels)
+            text.draw(painter, t);
+    }
+}
+
+QRectF decoration_bounds(const Layout& L, const TextPainter& text)
+{
+    QRectF r = L.box;
+    const auto add_line = [&](const QPolygonF& poly, double width_pt) {
+        const double h = width_pt * L.px_per_pt / 2;
+        r |= poly.boundingRect().adjusted(-h, -h, h, h);
+    };
+    const auto add_text = [&](const TextItem& t) {
+        if (const auto p = text.place(t))
+            r |= p->bounds;
+    };
+    for (const QPolygonF& p : L.panes)
+        add_line(p, kPaneEdgePt);
+    for (const AxisDecor& A : L.axes) {
+        add_line(QPolygonF({A.line.p1(), A.line.p2()}), kAxisLinePt);
+        for (const QPolygonF& g : A.grid)
+            add_line(g, kGridPt);
+        for (const QLineF& t : A.ticks)
+            add_line(QPolygonF({t.p1(), t.p2()}), kTickPt);
+        for (const TextItem& t : A.tick_labels)
+            add_text(t);
+        add_text(A.label);
+        add_text(A.offset);
+    }
+    add_text(L.title);
+    return r;
+}
+
+QRgb pack(const RGB& c)
+{
+    const auto channel = [](double v) { return static_cast<int>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+    return qRgb(channel(c.r), channel(c.g), channel(c.b));
+}
+
+// Whether QPainter output is kept as shapes (files) rather than pixels.
+bool vector_target(QPainter& painter)
+{
+    const QPaintEngine* e = painter.paintEngine();
+    if (!e)
+        return false;
+    switch (e->type()) {
+    case QPaintEngine::Pdf:
+    case QPaintEngine::SVG:
+    case QPaintEngine::Picture:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+struct SolidArea::State {
+    // From the figure, once.
+    bool prepared = false;
+    Limits3 limits{};
+    std::vector<const ColourSurface*> surfaces; // well formed, in figure order
+    std::vector<std::uint32_t> vertex_base;     // first vertex of each surface
+    size_t vertex_count = 0;
+    std::vector<CellRef> cells; // cells with finite corners, colour and some area
+    std::vector<QRgb> colours;  // one per cell, opaque
+
+    // Per view: the cells projected, in painting order, and their bounds on
+    // the projection plane.
+    std::optional<View3D> view;
+    std::vector<CellQuad> quads;
+    QRectF plane_bounds;
+
+    // Per view and placement: the painted cells of raster targets.
+    struct LayerKey {
+        View3D view;
+        PlaneToPixels map;
+        QRect region;
+        QRectF clip;
+        int factor = 0;
+        double ratio = 0;
+        bool operator==(const LayerKey&) const = default;
+    };
+    std::optional<LayerKey> layer_key;
+    QImage layer;
+
+    void prepare(const DiagramFigure& fig);
+    void project(const View3D& v);
+    void paint_cells(QPainter& painter, const QRectF& box, const QRectF& canvas);
+};
+
+void SolidArea::State::prepare(const DiagramFigure& fig)
+{
+    if (prepared)
+        return;
+    prepared = true;
+    limits = fit_limits(fig.surfaces);
+    Vec3 lo, scale;
+    for (size_t i = 0; i < 3; ++i) {
+        lo[i] = limits[i].lo;
+        scale[i] = kBoxAspect[i] / (limits[i].hi - limits[i].lo);
+    }
+    for (const ColourSurface& s : fig.surfaces) {
+        if (!well_formed(s))
+            continue;
+        const size_t n = s.x.size();
+        if (vertex_count + n >= 0xffffffffu)
+            break; // beyond any figure the program builds
+        const auto base = static_cast<std::uint32_t>(vertex_count);
+        surfaces.push_back(&s);
+        vertex_base.push_back(base);
+        vertex_count += n;
+        const auto box_point = [&](size_t v) {
+            return Vec3{(s.x[v] - lo[0]) * scale[0], (s.y[v] - lo[1]) * scale[1], (s.z[v] - lo[2]) * scale[2]};
+        };
+        for (int r = 0; r + 1 < s.rows; ++r)
+            for (int c = 0; c + 1 < s.cols; ++c) {
+                const size_t v[4] = {s.index(r, c), s.index(r, c + 1), s.index(r + 1, c + 1), s.index(r + 1, c)};
+                const RGB& col = s.colours[v[0]];
+                if (!std::isfinite(col.r) || !std::isfinite(col.g) || !std::isfinite(col.b))
+                    continue;
+                Vec3 p[4];
+                bool ok = true;
+                for (int k = 0; k < 4 && ok; ++k) {
+                    p[k] = box_point(v[k]);
+                    ok = std::isfinite(p[k][0]) && std::isfinite(p[k][1]) && std::isfinite(p[k][2]);
+                }
+                if (!ok)
+                    continue;
+                // A cell without area (all corners on one line) shows nothing.
+                Vec3 d1, d2;
+                for (size_t i = 0; i < 3; ++i) {
+                    d1[i] = p[2][i] - p[0][i];
+                    d2[i] = p[3][i] - p[1][i];
+                }
+                const Vec3 x{d1[1] * d2[2] - d1[2] * d2[1], d1[2] * d2[0] - d1[0] * d2[2], d1[0] * d2[1] - d1[1] * d2[0]};
+                const auto norm_sq = [](const Vec3& w) { return w[0] * w[0] + w[1] * w[1] + w[2] * w[2]; };
+                if (!(norm_sq(x) > 1e-18 * norm_sq(d1) * norm_sq(d2)))
+                    continue;
+                cells.push_back({static_cast<std::uint32_t>(base + v[0]), static_cast<std::uint32_t>(s.cols)});
+                colours.push_back(pack(col));
+            }
+    }
+}
+
+void SolidArea::State::project(const View3D& v)
+{
+    if (view && *view == v)
+        return;
+    view = v;
+    layer_key.reset();
+    const Camera3D cam(limits, v);
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<float> sx(vertex_count, nan), sy(vertex_count, nan);
+    std::vector<double> key(vertex_count, std::numeric_limits<double>::quiet_NaN());
+    for (size_t s = 0; s < surfaces.size(); ++s) {
+        const ColourSurface& surf = *surfaces[s];
+        const size_t base = vertex_base[s];
+        for (size_t n = 0; n < surf.x.size(); ++n) {
+            const Projected p = cam.project(surf.x[n], surf.y[n], surf.z[n]);
+            if (!(p.key < 0) || !std::isfinite(p.sx) || !std::isfinite(p.sy))
+                continue; // not in front of the eye
+            sx[base + n] = static_cast<float>(p.sx);
+            sy[base + n] = static_cast<float>(p.sy);
+            key[base + n] = p.key;
+        }
+    }
+    // Back to front by the mean depth of each cell's corners.
+    std::vector<float> cell_key;
+    std::vector<std::uint32_t> ids;
+    cell_key.reserve(cells.size());
+    ids.reserve(cells.size());
+    for (size_t id = 0; id < cells.size(); ++id) {
+        const CellRef c = cells[id];
+        const double k = (key[c.v00] + key[c.v00 + 1] + key[c.v00 + c.stride] + key[c.v00 + c.stride + 1]) / 4;
+        if (!std::isfinite(k))
+            continue;
+        cell_key.push_back(static_cast<float>(k));
+        ids.push_back(static_cast<std::uint32_t>(id));
+    }
+    const std::vector<std::uint32_t> order = sort_far_to_near(cell_key, ids);
+
+    // Gathered once here so that painting reads them in sequence.
+    quads.resize(order.size());
+    float lo_x = std::numeric_limits<float>::max(), hi_x = -lo_x, lo_y = lo_x, hi_y = -lo_x;
+    for (size_t n = 0; n < order.size(); ++n) {
+        const CellRef c = cells[order[n]];
+        const std::uint32_t corner[4] = {c.v00, c.v00 + 1, c.v00 + c.stride + 1, c.v00 + c.stride};
+        CellQuad& q = quads[n];
+        for (int k = 0; k < 4; ++k) {
+            q.x[k] = sx[corner[k]];
+            q.y[k] = sy[corner[k]];
+            lo_x = std::min(lo_x, q.x[k]);
+            hi_x = std::max(hi_x, q.x[k]);
+            lo_y = std::min(lo_y, q.y[k]);
+            hi_y = std::max(hi_y, q.y[k]);
+        }
+        q.colour = colours[order[n]];
+    }
+    plane_bounds = quads.empty() ? QRectF() : QRectF(QPointF(lo_x, lo_y), QPointF(hi_x, hi_y));
+}
+
+void SolidArea::State::paint_cells(QPainter& painter, const QRectF& box, const QRectF& canvas)
+{
+    if (quads.empty())
+        return;
+    const ScreenMap map(box);
+
+    if (vector_target(painter)) {
+        // Shapes for files that keep them; each cell's outline is stroked in
+        // its own colour so that viewers show no hairlines between cells.
+        painter.save();
+        painter.setClipRect(box, Qt::IntersectClip);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        for (const CellQuad& q : quads) {
+            QPointF pts[4];
+            for (int k = 0; k < 4; ++k)
+                pts[k] = map(Projected{q.x[k], q.y[k], 0});
+            const QColor col = QColor::fromRgb(q.colour);
+            painter.setPen(QPen(col, 1.0, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+            painter.setBrush(col);
+            painter.drawPolygon(pts, 4);
+        }
+        painter.restore();
+        return;
+    }
+
+    // Pixels: scan-convert into an image at the device's own resolution when
+    // the painter only scales and shifts (HiDPI included), else in user space.
+    const QTransform T = painter.deviceTransform();
+    const bool device_res = T.type() <= QTransform::TxScale && T.m11() > 0 && T.m11() == T.m22();
+    const double ratio = device_res ? T.m11() : 1.0;
+    const double tx = device_res ? T.dx() : 0.0, ty = device_res ? T.dy() : 0.0;
+    const auto to_dev = [&](const QRectF& r) {
+        return QRectF(r.left() * ratio + tx, r.top() * ratio + ty, r.width() * ratio, r.height() * ratio);
+    };
+    const QRectF clip_dev = to_dev(box) & to_dev(canvas);
+
+    // Device px = a x + b on the projection plane (y flips).
+    const double a = ratio * map.k, b = ratio * map.x0 + tx, c = -ratio * map.k, d = ratio * map.y0 + ty;
+    const QRectF cells_dev(QPointF(a * plane_bounds.left() + b, c * plane_bounds.bottom() + d),
+                           QPointF(a * plane_bounds.right() + b, c * plane_bounds.top() + d));
+    const QRect region = (clip_dev & cells_dev.adjusted(-1, -1, 1, 1)).toAlignedRect();
+    if (region.isEmpty())
+        return;
+    const double area = static_cast<double>(region.width()) * region.height();
+    // 3 x 3 samples smooth the outline well enough on screen; larger images
+    // (files at high dpi) need fewer per pixel and keep the work bounded.
+    const int factor = area <= 1 << 20 ? 3 : area <= 4 << 20 ? 2 : 1;
+
+    const PlaneToPixels to_layer{static_cast<float>(a), static_cast<float>(b - region.left()), static_cast<float>(c),
+                                 static_cast<float>(d - region.top())};
+    const LayerKey key{*view, to_layer, region, clip_dev.translated(-region.topLeft()), factor, ratio};
+    if (!layer_key || !(*layer_key == key)) {
+        layer = render_cells(quads, to_layer, region.size(), key.clip, factor);
+        layer.setDevicePixelRatio(ratio);
+        layer_key = key;
+    }
+    painter.drawImage(QPointF((region.left() - tx) / ratio, (region.top() - ty) / ratio), layer);
+}
 
 SolidArea::SolidArea(const DiagramFigure& figure) : figure_(figure), state_(std::make_unique<State>()) {}
 SolidArea::~SolidArea() = default;
 
-void SolidArea::paint(QPainter& painter, const QRectF& canvas_px, double dpi, const View3D&)
+void SolidArea::paint(QPainter& painter, const QRectF& canvas_px, double dpi, const View3D& view)
 {
-    QFont f(QString::fromStdString(figure_.typography.title.family));
-    f.setPointSizeF(figure_.typography.title.size_pt * dpi / 72.0 / (painter.device()->logicalDpiY() / 72.0));
-    painter.setFont(f);
-    painter.drawText(canvas_px, Qt::AlignHCenter | Qt::AlignTop, QString::fromStdString(figure_.title));
+    State& st = *state_;
+    st.prepare(figure_);
+    const Layout L = make_layout(figure_, st.limits, canvas_px, dpi, view);
+    if (!L.ok)
+        return;
+    const TextPainter text(painter.device(), dpi);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    draw_decorations(painter, L, text);
+    st.project(view);
+    st.paint_cells(painter, L.box, canvas_px);
+    text.draw(painter, L.title);
+    painter.restore();
 }
 
-QRectF SolidArea::drawn_bounds(const QRectF& canvas_px, double, const View3D&)
+QRectF SolidArea::drawn_bounds(const QRectF& canvas_px, double dpi, const View3D& view)
 {
-    return canvas_px;
+    State& st = *state_;
+    st.prepare(figure_);
+    const Layout L = make_layout(figure_, st.limits, canvas_px, dpi, view);
+    if (!L.ok)
+        return {};
+    // Measured as on an image; cells never leave the box, which is included.
+    static QImage probe(1, 1, QImage::Format_ARGB32_Premultiplied);
+    return decoration_bounds(L, TextPainter(&probe, dpi));
 }
 
 } // namespace virelle::plot

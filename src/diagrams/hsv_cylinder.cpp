@@ -1,0 +1,76 @@
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <string>
+
+#include "colour/conversions.h"
+#include "diagrams/builders.h"
+#include "diagrams/sample_grid.h"
+
+namespace virelle {
+
+namespace {
+
+// The form only lets 10..180 and 10..50 through; a negative count would
+// otherwise turn into a huge allocation.
+int sample_count(IntParam n) { return static_cast<int>(std::clamp<IntParam>(n, 0, 1 << 20)); }
+
+} // namespace
+
+DiagramFigure build_HSV_cylinder(const DiagramSettings& s)
+{
+    const double pi = std::numbers::pi;
+    const int Nt = sample_count(s.theta_resolution);
+    const int Nr = sample_count(s.r_resolution);
+    const int Nz = sample_count(s.z_resolution);
+
+    const std::vector<double> angles = sample_axis(s.start_angle * pi, s.end_angle * pi, Nt);
+    const std::vector<double> radii = sample_axis(0.01, 1.0, Nr);
+    const std::vector<double> heights = sample_axis(0.0, 1.0, Nz);
+
+    // The [j][i][k] grid (radius j, angle i, height k), flat with k fastest.
+    const auto at = [&](int j, int i, int k) { return (static_cast<size_t>(j) * Nt + i) * Nz + k; };
+    std::vector<HSV> hsv(static_cast<size_t>(Nr) * Nt * Nz);
+    for (int j = 0; j < Nr; ++j)
+        for (int i = 0; i < Nt; ++i)
+            for (int k = 0; k < Nz; ++k)
+                // No modulo: the hue runs from start/2 to end/2, and 1 is the same hue as 0.
+                hsv[at(j, i, k)] = {angles[i] / (2 * pi), radii[j], heights[k]};
+    std::vector<RGB> rgb(hsv.size());
+    HSV_to_RGB(hsv, rgb);
+
+    // Positions are the same on every disc; only the height changes.
+    const size_t layer_size = static_cast<size_t>(Nr) * Nt;
+    std::vector<double> xs(layer_size), ys(layer_size);
+    for (int j = 0; j < Nr; ++j)
+        for (int i = 0; i < Nt; ++i) {
+            xs[static_cast<size_t>(j) * Nt + i] = radii[j] * std::cos(angles[i]);
+            ys[static_cast<size_t>(j) * Nt + i] = radii[j] * std::sin(angles[i]);
+        }
+
+    DiagramFigure fig;
+    fig.kind = DiagramFigure::Kind::Solid;
+    fig.surfaces.reserve(static_cast<size_t>(Nz));
+    for (int k = 0; k < Nz; ++k) {
+        ColourSurface layer;
+        layer.rows = Nr; // radii, innermost first
+        layer.cols = Nt; // angles, from the start angle
+        layer.x = xs;
+        layer.y = ys;
+        layer.z.assign(layer_size, heights[k]);
+        layer.colours.resize(layer_size);
+        for (int j = 0; j < Nr; ++j)
+            for (int i = 0; i < Nt; ++i)
+                layer.colours[layer.index(j, i)] = rgb[at(j, i, k)];
+        fig.surfaces.push_back(std::move(layer));
+    }
+    // Whole strings moved in (assigning the literals trips a GCC 12 false warning).
+    using namespace std::string_literals;
+    fig.title = "HSV Diagram"s;
+    fig.x_label = "S"s;
+    fig.y_label = "S"s;
+    fig.z_label = "V"s;
+    return fig;
+}
+
+} // namespace virelle

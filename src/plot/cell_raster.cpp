@@ -1,0 +1,205 @@
+#include "plot/cell_raster.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+namespace virelle::plot {
+
+std::vector<std::uint32_t> sort_far_to_near(std::span<const float> keys, std::span<const std::uint32_t> ids)
+{
+    // LSD radix sort (stable) on the float bits, mapped so that larger keys
+    // come first: hundreds of thousands of cells per view change.
+    const size_t n = ids.size();
+    std::vector<std::uint32_t> k(n), k2(n), v(ids.begin(), ids.end()), v2(n);
+    for (size_t i = 0; i < n; ++i) {
+        std::uint32_t b = std::bit_cast<std::uint32_t>(keys[i]);
+        b = (b & 0x80000000u) ? ~b : (b | 0x80000000u); // ascending as unsigned
+        k[i] = ~b;                                       // descending
+    }
+    constexpr int kBits = 11;
+    constexpr std::uint32_t kMask = (1u << kBits) - 1;
+    for (int shift = 0; shift < 32; shift += kBits) {
+        std::vector<size_t> count(kMask + 2, 0);
+        for (size_t i = 0; i < n; ++i)
+            ++count[((k[i] >> shift) & kMask) + 1];
+        for (size_t b = 1; b < count.size(); ++b)
+            count[b] += count[b - 1];
+        for (size_t i = 0; i < n; ++i) {
+            const size_t dst = count[(k[i] >> shift) & kMask]++;
+            k2[dst] = k[i];
+            v2[dst] = v[i];
+        }
+        k.swap(k2);
+        v.swap(v2);
+    }
+    return v;
+}
+
+namespace {
+
+// Rows [row_lo, row_hi) of the sample grid, held from data (first row row_base).
+struct Band {
+    std::uint32_t* data = nullptr;
+    int width = 0;
+    int row_base = 0;
+    int row_lo = 0, row_hi = 0;
+    int col_lo = 0, col_hi = 0;
+};
+
+// First sample index whose centre lies at or beyond v, within [lo, hi].
+int first_centre_at(float v, int lo, int hi)
+{
+    const float c = std::ceil(v - 0.5f);
+    if (!(c >= static_cast<float>(lo)))
+        return lo; // also NaN
+    if (c > static_cast<float>(hi))
+        return hi;
+    return static_cast<int>(c);
+}
+
+struct Edge {
+    float ya, yb, xa, dxdy; // ya < yb
+};
+
+// map: projection plane to samples.
+void fill_cells(std::span<const CellQuad> cells, const PlaneToPixels& map, const Band& band)
+{
+    for (const CellQuad& q : cells) {
+        float X[4], Y[4];
+        for (int k = 0; k < 4; ++k) {
+            X[k] = map.ax * q.x[k] + map.bx;
+            Y[k] = map.ay * q.y[k] + map.by;
+        }
+        const float ymin = std::min({Y[0], Y[1], Y[2], Y[3]});
+        const float ymax = std::max({Y[0], Y[1], Y[2], Y[3]});
+        const int r0 = first_centre_at(ymin, band.row_lo, band.row_hi);
+        const int r1 = first_centre_at(ymax, band.row_lo, band.row_hi);
+        if (r0 >= r1)
+            continue;
+        const float xmin = std::min({X[0], X[1], X[2], X[3]});
+        const float xmax = std::max({X[0], X[1], X[2], X[3]});
+        if (first_centre_at(xmin, band.col_lo, band.col_hi) >= first_centre_at(xmax, band.col_lo, band.col_hi))
+            continue;
+
+        // Each edge runs from its lower to its upper end whichever cell asks,
+        // so the crossing of a shared edge is the same float on both sides.
+        Edge e[4];
+        int ne = 0;
+        for (int k = 0; k < 4; ++k) {
+            int a = k, b = (k + 1) & 3;
+            if (Y[a] == Y[b])
+                continue; // horizontal: crosses no sample centre line
+            if (Y[a] > Y[b])
+                std::swap(a, b);
+            e[ne++] = {Y[a], Y[b], X[a], (X[b] - X[a]) / (Y[b] - Y[a])};
+        }
+        const std::uint32_t colour = q.colour;
+        std::uint32_t* line = band.data + static_cast<size_t>(r0 - band.row_base) * band.width;
+        for (int row = r0; row < r1; ++row, line += band.width) {
+            const float yc = static_cast<float>(row) + 0.5f;
+            // Crossings kept in registers (a small array here stalls on
+            // store forwarding); two for a convex cell, four at most.
+            float x[4] = {0, 0, 0, 0};
+            int n = 0;
+            for (int k = 0; k < ne; ++k)
+                if (yc >= e[k].ya && yc < e[k].yb) {
+                    const float v = e[k].xa + (yc - e[k].ya) * e[k].dxdy;
+                    x[0] = n == 0 ? v : x[0];
+                    x[1] = n == 1 ? v : x[1];
+                    x[2] = n == 2 ? v : x[2];
+                    x[3] = n == 3 ? v : x[3];
+                    ++n;
+                }
+            const auto span = [&](float from, float to) {
+                const int c0 = first_centre_at(from, band.col_lo, band.col_hi);
+                const int c1 = first_centre_at(to, band.col_lo, band.col_hi);
+                if (c1 > c0)
+                    std::fill_n(line + c0, c1 - c0, colour);
+            };
+            if (n == 2) {
+                span(std::min(x[0], x[1]), std::max(x[0], x[1]));
+            } else if (n == 4) {
+                // A concave or crossed cell: fill between crossings 1-2 and 3-4.
+                const float a = std::min(x[0], x[1]), b = std::max(x[0], x[1]);
+                const float c2 = std::min(x[2], x[3]), d2 = std::max(x[2], x[3]);
+                const float lo = std::min(a, c2), hi = std::max(b, d2);
+                const float m1 = std::max(a, c2), m2 = std::min(b, d2);
+                span(lo, std::min(m1, m2));
+                span(std::max(m1, m2), hi);
+            }
+        }
+    }
+}
+
+// Averages factor x factor samples into each pixel of image rows [y0, y1).
+// Empty samples are 0 (transparent), so partly covered pixels come out
+// premultiplied with their coverage as alpha.
+void resolve(const std::uint32_t* data, int width, int row_base, int factor, QImage& img, int y0, int y1)
+{
+    const std::uint32_t n = static_cast<std::uint32_t>(factor * factor);
+    const std::uint32_t half = n / 2 * 0x00010001u; // rounds to nearest
+    for (int y = y0; y < y1; ++y) {
+        auto* out = reinterpret_cast<std::uint32_t*>(img.scanLine(y));
+        const std::uint32_t* rows = data + static_cast<size_t>(y * factor - row_base) * width;
+        for (int x = 0; x < img.width(); ++x) {
+            // Two 16-bit lanes per word hold at most 16 x 255.
+            std::uint32_t rb = half, ag = half;
+            for (int sy = 0; sy < factor; ++sy) {
+                const std::uint32_t* s = rows + static_cast<size_t>(sy) * width + x * factor;
+                for (int sx = 0; sx < factor; ++sx) {
+                    rb += s[sx] & 0x00FF00FFu;
+                    ag += (s[sx] >> 8) & 0x00FF00FFu;
+                }
+            }
+            const auto lanes = [n](std::uint32_t w) { return ((w & 0xFFFFu) / n) | (((w >> 16) / n) << 16); };
+            out[x] = lanes(rb) | (lanes(ag) << 8);
+        }
+    }
+}
+
+} // namespace
+
+QImage render_cells(std::span<const CellQuad> cells, const PlaneToPixels& map, QSize size, const QRectF& clip,
+                    int factor)
+{
+    factor = std::clamp(factor, 1, 4);
+    if (size.isEmpty())
+        return {};
+    QImage img(size, QImage::Format_ARGB32_Premultiplied);
+    if (img.isNull())
+        return img;
+    img.fill(Qt::transparent);
+
+    const int ws = size.width() * factor, hs = size.height() * factor;
+    Band band;
+    band.width = ws;
+    band.col_lo = first_centre_at(static_cast<float>(clip.left() * factor), 0, ws);
+    band.col_hi = first_centre_at(static_cast<float>(clip.right() * factor), 0, ws);
+    const int clip_row_lo = first_centre_at(static_cast<float>(clip.top() * factor), 0, hs);
+    const int clip_row_hi = first_centre_at(static_cast<float>(clip.bottom() * factor), 0, hs);
+    if (band.col_lo >= band.col_hi || clip_row_lo >= clip_row_hi)
+        return img;
+
+    // Bands of whole pixel rows keep the buffer near 16 MB at any size.
+    constexpr size_t kBandSamples = size_t{4} << 20;
+    const int band_rows = std::max(factor, static_cast<int>(kBandSamples / static_cast<size_t>(ws)) / factor * factor);
+    // Samples per pixel folded into the mapping.
+    const auto f = static_cast<float>(factor);
+    const PlaneToPixels sample_map{map.ax * f, map.bx * f, map.ay * f, map.by * f};
+    std::vector<std::uint32_t> buffer(static_cast<size_t>(band_rows) * ws);
+    band.data = buffer.data();
+    const int first = clip_row_lo / factor * factor;
+    for (int top = first; top < clip_row_hi; top += band_rows) {
+        const int bottom = std::min(top + band_rows, hs);
+        std::fill(buffer.begin(), buffer.begin() + static_cast<ptrdiff_t>(bottom - top) * ws, 0u);
+        band.row_base = top;
+        band.row_lo = std::max(top, clip_row_lo);
+        band.row_hi = std::min(bottom, clip_row_hi);
+        fill_cells(cells, sample_map, band);
+        resolve(buffer.data(), ws, top, factor, img, top / factor, (bottom + factor - 1) / factor);
+    }
+    return img;
+}
+
+} // namespace virelle::plot

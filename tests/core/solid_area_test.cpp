@@ -1,0 +1,339 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <map>
+
+#include <QImage>
+#include <QPainter>
+#include <QPicture>
+
+#include "diagrams/builders.h"
+#include "plot/solid_area.h"
+
+using namespace virelle;
+using plot::SolidArea;
+using plot::View3D;
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// The canvas as the window paints it: white, then the plot area.
+QImage render(SolidArea& area, int px = 630, double dpi = 100, View3D view = {})
+{
+    QImage img(px, px, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    area.paint(p, QRectF(0, 0, px, px), dpi, view);
+    return img;
+}
+
+QImage render(const DiagramFigure& fig, int px = 630, double dpi = 100, View3D view = {})
+{
+    SolidArea area(fig);
+    return render(area, px, dpi, view);
+}
+
+// A flat n x n grid of cells at height z over 0..1 x 0..1, one colour.
+ColourSurface plane(double z, RGB colour, int n = 1)
+{
+    ColourSurface s;
+    s.rows = s.cols = n + 1;
+    for (int r = 0; r <= n; ++r)
+        for (int c = 0; c <= n; ++c) {
+            s.x.push_back(static_cast<double>(c) / n);
+            s.y.push_back(static_cast<double>(r) / n);
+            s.z.push_back(z);
+            s.colours.push_back(colour);
+        }
+    return s;
+}
+
+DiagramFigure solid(std::vector<ColourSurface> surfaces)
+{
+    DiagramFigure f;
+    f.kind = DiagramFigure::Kind::Solid;
+    f.title = "Solid";
+    f.x_label = "X";
+    f.y_label = "Y";
+    f.z_label = "Z";
+    f.surfaces = std::move(surfaces);
+    return f;
+}
+
+DiagramSettings cylinder(double start, double end)
+{
+    DiagramSettings s;
+    s.start_angle = start;
+    s.end_angle = end;
+    return s;
+}
+
+int count(const QImage& img, QRgb colour)
+{
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            n += img.pixel(x, y) == colour;
+    return n;
+}
+
+bool neutral(QRgb c) { return std::abs(qRed(c) - qGreen(c)) <= 1 && std::abs(qGreen(c) - qBlue(c)) <= 1; }
+
+int chroma(QRgb c)
+{
+    return std::max({qRed(c), qGreen(c), qBlue(c)}) - std::min({qRed(c), qGreen(c), qBlue(c)});
+}
+
+// Light greys in the picture and how many pixels each covers: the panes.
+std::map<int, int> pane_greys(const QImage& img)
+{
+    std::map<int, int> greys;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QRgb c = img.pixel(x, y);
+            if (neutral(c) && qRed(c) >= 240 && qRed(c) <= 250)
+                ++greys[qRed(c)];
+        }
+    std::erase_if(greys, [](const auto& g) { return g.second < 2000; });
+    return greys;
+}
+
+} // namespace
+
+TEST(SolidArea, DefaultCylinderIsDrawnInItsBox)
+{
+    const DiagramFigure fig = build_HSV_cylinder(DiagramSettings{});
+    SolidArea area(fig);
+    const QImage img = render(area);
+
+    int coloured = 0, dark = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            coloured += chroma(img.pixel(x, y)) > 100;
+            dark += img.pixel(x, y) == qRgb(0, 0, 0);
+        }
+    EXPECT_GT(coloured, 630 * 630 / 20); // the discs
+    EXPECT_GT(dark, 500);                // axis lines, ticks, text, the black lowest disc
+    EXPECT_EQ(pane_greys(img).size(), 3u) << "three shaded panes";
+
+    // Everything drawn lies inside the reported bounds, which lie inside the canvas.
+    const QRectF bounds = area.drawn_bounds(QRectF(0, 0, 630, 630), 100, {});
+    EXPECT_TRUE(QRectF(0, 0, 630, 630).contains(bounds));
+    const QRect inner = bounds.toAlignedRect();
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (!inner.contains(x, y)) {
+                ASSERT_EQ(img.pixel(x, y), qRgb(255, 255, 255)) << x << "," << y;
+            }
+    // The square box fills the height of the subplot area (0.11..0.88 of the
+    // canvas); the title sits above it.
+    EXPECT_LT(bounds.top(), 0.12 * 630 - 6 * 100 / 72.0 - 8);
+    EXPECT_GE(bounds.bottom(), 0.89 * 630 - 0.5);
+}
+
+TEST(SolidArea, NearerSurfaceHidesFartherOneWhateverTheirOrder)
+{
+    const RGB red{1, 0, 0}, blue{0, 0, 1};
+    const QRgb pure_red = qRgb(255, 0, 0), pure_blue = qRgb(0, 0, 255);
+    struct Case {
+        double elevation;
+        bool red_nearer;
+        bool farther_hidden; // looking straight at the planes
+    };
+    const Case cases[] = {{90, true, true}, {60, true, false}, {25, true, false},
+                          {-60, false, false}, {-90, false, true}};
+    for (const Case& c : cases) {
+        const View3D view{c.elevation, -60};
+        for (int cells : {1, 6}) {
+            const QImage up = render(solid({plane(1, red, cells), plane(0, blue, cells)}), 400, 100, view);
+            const QImage down = render(solid({plane(0, blue, cells), plane(1, red, cells)}), 400, 100, view);
+            EXPECT_TRUE(up == down) << "list order must not matter, elevation " << c.elevation;
+            const QImage alone = render(solid({plane(c.red_nearer ? 1 : 0, c.red_nearer ? red : blue, cells),
+                                               plane(c.red_nearer ? 0 : 1, RGB{1, 1, 1}, 1)}),
+                                        400, 100, view);
+            const QRgb near = c.red_nearer ? pure_red : pure_blue, far = c.red_nearer ? pure_blue : pure_red;
+            EXPECT_GT(count(up, near), 1000) << c.elevation;
+            // Every pixel the nearer plane covers alone, it still covers.
+            EXPECT_EQ(count(up, near), count(alone, near)) << c.elevation;
+            if (c.farther_hidden) {
+                EXPECT_EQ(count(up, far), 0) << c.elevation;
+            } else {
+                EXPECT_GT(count(up, far), 100) << c.elevation;
+            }
+        }
+    }
+}
+
+TEST(SolidArea, NeighbouringCellsLeaveNoSeams)
+{
+    // One plane drawn as a single cell and as 40 x 40 cells: every pixel
+    // that the single cell covers fully must be fully covered by the grid too.
+    const RGB green{0, 0.5, 0};
+    const QRgb pure = qRgb(0, 128, 0);
+    for (const View3D view : {View3D{}, View3D{25, 37}, View3D{70, -130}}) {
+        for (double dpi : {100.0, 400.0}) {
+            const int px = static_cast<int>(6.3 * dpi);
+            const QImage one = render(solid({plane(0.5, green, 1)}), px, dpi, view);
+            const QImage many = render(solid({plane(0.5, green, 40)}), px, dpi, view);
+            int full = 0, broken = 0;
+            for (int y = 0; y < px; ++y)
+                for (int x = 0; x < px; ++x)
+                    if (one.pixel(x, y) == pure) {
+                        ++full;
+                        broken += many.pixel(x, y) != pure;
+                    }
+            EXPECT_GT(full, px * px / 20);
+            EXPECT_EQ(broken, 0) << "seams at dpi " << dpi << ", view " << view.elevation_deg;
+        }
+    }
+}
+
+TEST(SolidArea, EqualAnglesDrawTheEmptyBox)
+{
+    for (double angle : {0.0, 0.5, 1.0, 2.0}) {
+        const DiagramFigure fig = build_HSV_cylinder(cylinder(angle, angle));
+        const QImage img = render(fig);
+        int colourful = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                colourful += !neutral(img.pixel(x, y));
+        EXPECT_EQ(colourful, 0) << "cells without area draw nothing, angle " << angle;
+        EXPECT_EQ(pane_greys(img).size(), 3u) << angle;
+        EXPECT_GT(count(img, qRgb(0, 0, 0)), 200) << "axis lines and labels, angle " << angle;
+    }
+}
+
+TEST(SolidArea, RepaintsMatchAfterViewAndSizeChanges)
+{
+    const DiagramFigure fig = build_HSV_cylinder(DiagramSettings{});
+    SolidArea area(fig);
+    const QImage first = render(area);
+    EXPECT_TRUE(render(area) == first);
+    const QImage turned = render(area, 630, 100, View3D{10, 30});
+    EXPECT_FALSE(turned == first);
+    EXPECT_TRUE(render(area, 500, 100) != first);
+    EXPECT_TRUE(render(area) == first) << "back to the first view and size";
+    SolidArea fresh(fig);
+    EXPECT_TRUE(render(fresh, 630, 100, View3D{10, 30}) == turned);
+}
+
+TEST(SolidArea, LayoutScalesWithDpi)
+{
+    const DiagramFigure fig = build_HSV_cylinder(DiagramSettings{});
+    SolidArea area(fig);
+    const QRectF at100 = area.drawn_bounds(QRectF(0, 0, 630, 630), 100, {});
+    const QRectF at400 = area.drawn_bounds(QRectF(0, 0, 2520, 2520), 400, {});
+    EXPECT_NEAR(at400.left(), 4 * at100.left(), 8);
+    EXPECT_NEAR(at400.top(), 4 * at100.top(), 8);
+    EXPECT_NEAR(at400.right(), 4 * at100.right(), 8);
+    EXPECT_NEAR(at400.bottom(), 4 * at100.bottom(), 8);
+    // The picture itself: the same share of coloured pixels.
+    const auto share = [](const QImage& img) {
+        double n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                n += chroma(img.pixel(x, y)) > 100;
+        return n / (static_cast<double>(img.width()) * img.height());
+    };
+    EXPECT_NEAR(share(render(area, 2520, 400)), share(render(area)), 0.005);
+}
+
+TEST(SolidArea, VectorTargetsGetShapes)
+{
+    const DiagramFigure fig = build_HSV_cylinder(DiagramSettings{});
+    SolidArea area(fig);
+    QPicture picture;
+    {
+        QPainter p(&picture);
+        area.paint(p, QRectF(0, 0, 630, 630), 100, {});
+    }
+    QImage img(630, 630, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::white);
+    {
+        QPainter p(&img);
+        picture.play(&p);
+    }
+    int coloured = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            coloured += chroma(img.pixel(x, y)) > 100;
+    EXPECT_GT(coloured, 630 * 630 / 20);
+}
+
+TEST(SolidArea, BadInputNeverCrashes)
+{
+    ColourSurface holes = plane(0.5, {0.2, 0.4, 0.6}, 8);
+    holes.x[10] = kNaN;
+    holes.z[20] = std::numeric_limits<double>::infinity();
+    holes.colours[30] = {kNaN, 0, 0};
+    holes.colours[40] = {2, -1, 0.5}; // out of range: clipped when painted
+    ColourSurface short_arrays = plane(0, {1, 0, 0}, 3);
+    short_arrays.z.pop_back();
+    ColourSurface one_row = plane(0, {1, 0, 0}, 3);
+    one_row.rows = 1;
+    one_row.cols = static_cast<int>(one_row.x.size());
+    ColourSurface all_nan = plane(0, {1, 0, 0}, 2);
+    std::fill(all_nan.x.begin(), all_nan.x.end(), kNaN);
+    ColourSurface huge = plane(0, {0, 1, 0}, 2);
+    huge.x[0] = 1e300;
+    huge.y[4] = -1e300;
+    ColourSurface overflow = plane(0, {0, 1, 0}, 2);
+    overflow.z[0] = std::numeric_limits<double>::max();
+    overflow.z[1] = -std::numeric_limits<double>::max();
+
+    const std::vector<DiagramFigure> figures = {
+        solid({}), solid({holes}), solid({short_arrays}), solid({one_row}), solid({all_nan}),
+        solid({ColourSurface{}}), solid({huge}), solid({overflow}), solid({holes, all_nan, one_row, short_arrays}),
+    };
+    for (size_t n = 0; n < figures.size(); ++n) {
+        SolidArea area(figures[n]);
+        const QImage img = render(area);
+        EXPECT_EQ(pane_greys(img).size(), 3u) << "figure " << n;
+        const QRectF b = area.drawn_bounds(QRectF(0, 0, 630, 630), 100, {});
+        EXPECT_TRUE(std::isfinite(b.width()) && b.width() > 0) << "figure " << n;
+        for (const View3D v : {View3D{kNaN, kNaN}, View3D{90, 0}, View3D{-90, 45}, View3D{180, 720}, View3D{0, 0}})
+            render(area, 300, 100, v);
+    }
+    // A figure with holes still shows the rest of its cells.
+    EXPECT_GT(count(render(solid({holes})), qRgb(51, 102, 153)), 1000);
+
+    // Canvases without size and meaningless resolutions draw nothing.
+    SolidArea area(solid({plane(0, {1, 0, 0}, 2)}));
+    QImage img(100, 100, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    for (const QRectF& canvas : {QRectF(0, 0, 0, 0), QRectF(0, 0, -5, 100), QRectF(0, 0, kNaN, 100)})
+        area.paint(p, canvas, 100, {});
+    for (double dpi : {0.0, -100.0, kNaN, std::numeric_limits<double>::infinity()})
+        area.paint(p, QRectF(0, 0, 100, 100), dpi, {});
+    p.end();
+    EXPECT_EQ(count(img, qRgb(255, 255, 255)), 100 * 100);
+    EXPECT_TRUE(area.drawn_bounds(QRectF(0, 0, 0, 0), 100, {}).isNull());
+}
+
+TEST(SolidArea, ScaledPainterGetsCellsAtDeviceResolution)
+{
+    // A HiDPI canvas: 630 logical pixels on 1260 device pixels must show what
+    // a 1260-pixel canvas at twice the dpi shows, not an enlarged picture.
+    const DiagramFigure fig = build_HSV_cylinder(DiagramSettings{});
+    SolidArea area(fig);
+    QImage hidpi(1260, 1260, QImage::Format_ARGB32_Premultiplied);
+    hidpi.setDevicePixelRatio(2);
+    hidpi.fill(Qt::white);
+    {
+        QPainter p(&hidpi);
+        area.paint(p, QRectF(0, 0, 630, 630), 100, {});
+    }
+    const QImage direct = render(area, 1260, 200);
+    int same = 0, cells = 0;
+    for (int y = 0; y < 1260; ++y)
+        for (int x = 0; x < 1260; ++x)
+            if (chroma(direct.pixel(x, y)) > 30) {
+                ++cells;
+                same += hidpi.pixel(x, y) == direct.pixel(x, y);
+            }
+    EXPECT_GT(cells, 100000);
+    EXPECT_GT(same, cells * 999 / 1000);
+}
