@@ -80,11 +80,19 @@ inline double lab_f_inverse(double f)
     return f3 > cie::kEpsilon ? f3 : (116.0 * f - 16.0) / cie::kKappa;
 }
 
+// IEC 61966-2-1 encoding curve; kept here so the whole-array loops inline it.
+inline double encode(double linear)
+{
+    if (linear <= 0.0031308)
+        return 12.92 * linear; // also below 0: stays below 0
+    return 1.055 * pow_5_12(linear) - 0.055;
+}
+
 inline RGB linear_to_display(const Mat3& m, double X, double Y, double Z)
 {
-    return {srgb_encode(m[0][0] * X + m[0][1] * Y + m[0][2] * Z),
-            srgb_encode(m[1][0] * X + m[1][1] * Y + m[1][2] * Z),
-            srgb_encode(m[2][0] * X + m[2][1] * Y + m[2][2] * Z)};
+    return {encode(m[0][0] * X + m[0][1] * Y + m[0][2] * Z),
+            encode(m[1][0] * X + m[1][1] * Y + m[1][2] * Z),
+            encode(m[2][0] * X + m[2][1] * Y + m[2][2] * Z)};
 }
 
 inline double clip1(double v)
@@ -99,12 +107,7 @@ inline double clip1(double v)
 
 } // namespace
 
-double srgb_encode(double linear)
-{
-    if (linear <= 0.0031308)
-        return 12.92 * linear; // also below 0: stays below 0
-    return 1.055 * pow_5_12(linear) - 0.055;
-}
+double srgb_encode(double linear) { return encode(linear); }
 
 void XYZ_to_xy(std::span<const XYZ> in, std::span<xyChroma> out)
 {
@@ -206,6 +209,12 @@ void HSV_to_RGB(std::span<const HSV> in, std::span<RGB> out)
             continue;
         }
         const double h6 = 6.0 * h;
+        if (!std::isfinite(h6)) {
+            // No sector to pick; converting NaN to int would be undefined.
+            const double nan = std::numeric_limits<double>::quiet_NaN();
+            out[n] = {nan, nan, nan};
+            continue;
+        }
         const double i = std::floor(h6);
         const double f = h6 - i;
         const double p = v * (1.0 - s);

@@ -3,6 +3,10 @@
 // reads `in` and writes one result per sample to `out` (same size, which may
 // alias `in` only where the types are equal). No clipping except clip_unit.
 // All tristimulus values are relative to D65 with white Y = 1.
+//
+// Non-finite input never traps: a NaN component makes every output component
+// that depends on it NaN, and after clip_unit each display channel is either
+// in [0, 1] or NaN, which is what the builders test for.
 
 #include <span>
 
@@ -21,7 +25,8 @@ void xy_to_uvprime(std::span<const xyChroma> in, std::span<uvChroma> out);
 void xyY_to_XYZ(std::span<const xyY> in, std::span<XYZ> out);
 
 // The u'v' inverse with v' raised to at least 1e-10: X = 9Yu'/(4v'),
-// Z = Y(12 - 3u' - 20v')/(4v'). Always finite for finite input.
+// Z = Y(12 - 3u' - 20v')/(4v'). Finite for finite input (short of
+// overflow); v' = -inf is floored too.
 void uvprimeY_to_XYZ(std::span<const uvY> in, std::span<XYZ> out);
 
 // CIE 1976 L*u*v* inverse, white D65, L* in [0, 100]. L* = 0 divides by zero
@@ -29,7 +34,8 @@ void uvprimeY_to_XYZ(std::span<const uvY> in, std::span<XYZ> out);
 void Luv_to_XYZ(std::span<const Luv> in, std::span<XYZ> out);
 
 // CIE 1976 L*a*b* inverse (white D65) followed by XYZ -> display sRGB.
-// Every finite input gives a finite result.
+// Every finite input gives a finite result, short of the cubes overflowing
+// (components beyond about 1e100, far outside any diagram's range).
 void Lab_to_sRGB(std::span<const Lab> in, std::span<RGB> out);
 
 // IEC 61966-2-1: linear matrix (derived from the primaries and the D65
@@ -41,6 +47,7 @@ void XYZ_to_sRGB(std::span<const XYZ> in, std::span<RGB> out);
 void clip_unit(std::span<RGB> rgb);
 
 // Hexcone model; h in [0, 1] (1 is the same hue as 0), s, v in [0, 1].
+// s = 0 gives (v, v, v) whatever h; otherwise a non-finite h gives NaN.
 void HSV_to_RGB(std::span<const HSV> in, std::span<RGB> out);
 
 // Single-sample helpers for tests and small tables.

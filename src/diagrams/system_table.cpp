@@ -16,9 +16,9 @@ constexpr std::string_view kCylinderFields[] = {"start_angle"sv, "end_angle"sv, 
 
 // Builders not yet written stay nullptr; callers report that plainly.
 const DiagramSystem kSystems[] = {
-    {1, "Yxy", "Yxy_Diagram", kYxyFields, true, true, nullptr},
+    {1, "Yxy", "Yxy_Diagram", kYxyFields, true, true, build_Yxy_diagram},
     {2, "L*u*v*", "L*u*v*_Diagram", kLuvFields, false, true, nullptr},
-    {3, "u'v'", "u'v'_Diagram", kUvFields, true, true, nullptr},
+    {3, "u'v'", "u'v'_Diagram", kUvFields, true, true, build_uvprime_diagram},
     {4, "L*a*b*", "L*a*b*_Diagram", kLabFields, false, true, nullptr},
     {5, "HSV(2d)", "HSV(2d)_Diagram", kWheelFields, false, false, nullptr},
     {6, "HSV(3d)", "HSV(3d)_Diagram", kCylinderFields, false, false, nullptr},

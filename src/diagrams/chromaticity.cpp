@@ -1,0 +1,164 @@
+// The two chromaticity diagrams, xy and u'v': the region inside the spectral
+// locus in its display colours at one luminance, white outside, the locus
+// outlined, with optional grid and wavelength marks.
+
+#include <algorithm>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "colour/conversions.h"
+#include "colour/spectral_locus.h"
+#include "diagrams/builders.h"
+#include "diagrams/sample_grid.h"
+#include "settings/canonical_text.h"
+
+namespace virelle {
+
+namespace {
+
+// What the two diagrams do not share.
+struct ChromaticityLayout {
+    ChromaticityPlane plane;
+    double first_last;  // the first coordinate runs from 0 to this
+    double second_last; // the second coordinate likewise
+    double label_offset;
+    const char* x_label;
+    const char* y_label;
+};
+
+constexpr ChromaticityLayout kXyLayout{ChromaticityPlane::xy, 0.8, 0.85, kXyLabelOffset, "x", "y"};
+constexpr ChromaticityLayout kUvLayout{ChromaticityPlane::uvprime, 0.7, 0.7, kUvLabelOffset, "u'", "v'"};
+
+// The shell only builds from settings that passed the range test; keeping
+// them in range here as well means a stray call cannot ask for a raster of
+// billions of samples.
+int samples_per_axis(IntParam resolution) { return static_cast<int>(std::clamp<IntParam>(resolution, 10, 800)); }
+
+// Colours of the N x N grid: a sample outside the locus is white whatever its
+// colour would be, so only the inside ones are converted; each of those goes
+// (first, second, Y) -> XYZ -> display sRGB -> clipped. The conversions run
+// over blocks of inside samples small enough to stay in cache; every sample
+// is converted on its own, so the blocks give the same colours as one pass.
+template <typename Triple, typename ToXYZ>
+std::vector<RGB> chromaticity_colours(const std::vector<std::uint8_t>& inside, const std::vector<double>& firsts,
+                                      const std::vector<double>& seconds, double Y, ToXYZ to_xyz)
+{
+    constexpr size_t kBlock = 2048;
+    const size_t cols = firsts.size();
+    std::vector<RGB> colours(inside.size(), kWhite);
+    std::vector<Triple> triples(kBlock);
+    std::vector<XYZ> xyz(kBlock);
+    std::vector<RGB> rgb(kBlock);
+    std::vector<size_t> where(kBlock);
+    size_t filled = 0;
+
+    auto flush = [&] {
+        const std::span<const Triple> in(triples.data(), filled);
+        const std::span<XYZ> mid(xyz.data(), filled);
+        const std::span<RGB> out(rgb.data(), filled);
+        to_xyz(in, mid);
+        XYZ_to_sRGB(mid, out);
+        clip_unit(out);
+        for (size_t k = 0; k < filled; ++k)
+            colours[where[k]] = out[k];
+        filled = 0;
+    };
+
+    for (size_t row = 0; row < seconds.size(); ++row) {
+        for (size_t col = 0; col < cols; ++col) {
+            const size_t i = row * cols + col;
+            if (!inside[i])
+                continue;
+            triples[filled] = {firsts[col], seconds[row], Y};
+            where[filled] = i;
+            if (++filled == kBlock)
+                flush();
+        }
+    }
+    if (filled > 0)
+        flush();
+    return colours;
+}
+
+DiagramFigure chromaticity_figure(const ChromaticityLayout& layout, const DiagramSettings& s,
+                                  const std::vector<double>& firsts, const std::vector<double>& seconds,
+                                  std::vector<RGB> colours, std::string title)
+{
+    const SpectralLocus& locus = spectral_locus(layout.plane);
+    DiagramFigure fig;
+    fig.kind = DiagramFigure::Kind::Flat;
+    fig.raster = make_raster(firsts, seconds, std::move(colours));
+
+    FigureLine outline;
+    outline.points.reserve(locus.closed.size());
+    for (const auto& p : locus.closed)
+        outline.points.push_back({p.x, p.y});
+    outline.colour = kBlack;
+    outline.width_pt = 1;
+    fig.elements.emplace_back(std::move(outline));
+
+    fig.grid = s.GL == GL_On;
+
+    if (s.WL == WL_On) {
+        for (const auto& mark : build_wavelength_marks(locus, layout.label_offset)) {
+            DotMarker dot;
+            dot.centre = {mark.dot.x, mark.dot.y};
+            dot.diameter_pt = 5;
+            dot.fill = kBlack;
+            dot.edge = kBlack;
+            dot.edge_width_pt = 1;
+            fig.elements.emplace_back(dot);
+
+            FigureText label;
+            label.position = {mark.label_position.x, mark.label_position.y};
+            label.text = mark.label;
+            label.size_pt = 8;
+            label.family.reset();
+            label.h_align = HAlign::Center;
+            label.v_align = VAlign::Center;
+            fig.elements.emplace_back(std::move(label));
+        }
+    }
+
+    fig.title = std::move(title);
+    fig.x_label = layout.x_label;
+    fig.y_label = layout.y_label;
+    fig.typography = FigureTypography{};
+    fig.equal_aspect = true;
+    return fig;
+}
+
+} // namespace
+
+DiagramFigure build_Yxy_diagram(const DiagramSettings& s)
+{
+    const ChromaticityLayout& layout = kXyLayout;
+    const IntParam bright = std::clamp<IntParam>(s.bright_Y, 0, 100);
+    const double Y = static_cast<double>(bright) / 100.0;
+    const int n = samples_per_axis(s.xy_resolution);
+    const auto xs = sample_axis(0.0, layout.first_last, n);
+    const auto ys = sample_axis(0.0, layout.second_last, n);
+    const auto inside = inside_grid(spectral_locus(layout.plane), xs, ys);
+    auto colours = chromaticity_colours<xyY>(inside, xs, ys, Y, [](std::span<const xyY> in, std::span<XYZ> out) {
+        xyY_to_XYZ(in, out);
+    });
+    return chromaticity_figure(layout, s, xs, ys, std::move(colours), "Yxy Diagram (Y=" + canonical_text(bright) + ")");
+}
+
+DiagramFigure build_uvprime_diagram(const DiagramSettings& s)
+{
+    const ChromaticityLayout& layout = kUvLayout;
+    const double Y = 0.5; // fixed; this diagram has no luminance setting
+    const int n = samples_per_axis(s.uv_resolution);
+    const auto us = sample_axis(0.0, layout.first_last, n);
+    const auto vs = sample_axis(0.0, layout.second_last, n);
+    const auto inside = inside_grid(spectral_locus(layout.plane), us, vs);
+    auto colours = chromaticity_colours<uvY>(inside, us, vs, Y, [](std::span<const uvY> in, std::span<XYZ> out) {
+        uvprimeY_to_XYZ(in, out);
+    });
+    return chromaticity_figure(layout, s, us, vs, std::move(colours), "u'v' Diagram");
+}
+
+} // namespace virelle

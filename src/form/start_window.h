@@ -1,0 +1,56 @@
+#pragma once
+// The parameter window: system choice, "OK ?" building the chosen system's
+// panel, and "RUN" reading, storing and checking it.
+
+#include <memory>
+#include <string_view>
+
+#include <QWidget>
+
+#include "settings/diagram_settings.h"
+
+class QButtonGroup;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace virelle {
+
+// Builds the parameter window for settings, runs its own event loop and
+// returns once the window is gone: a RUN passed its range test, or the window
+// system closed it. Each passing RUN also copies that system's settings into
+// accepted, the record a pass falls back on (settings_to_draw) when the stored
+// values of the selected system were refused.
+void run_start_window(DiagramSettings& settings, DiagramSettings& accepted);
+
+class StartWindow : public QWidget {
+    Q_OBJECT
+public:
+    StartWindow(DiagramSettings& settings, DiagramSettings& accepted, QWidget* parent = nullptr);
+    ~StartWindow() override;
+
+    // Handler of "OK ?": takes the chosen system and replaces the panel.
+    void get_system();
+    // Handler of "RUN" (and of Return in an entry): stores the panel's texts
+    // one by one, checks the ranges, takes over the toggles and closes.
+    void get_parameter();
+
+    QPushButton* ok_button() const;
+    QRadioButton* system_button(int code) const; // nullptr outside 1..6
+    QButtonGroup* system_group() const;          // selectionO
+    // The parts of the panel on screen; nullptr before the first "OK ?" or
+    // when the panel has no such part.
+    QWidget* panel_area() const;
+    QPushButton* run_button() const;
+    QLineEdit* entry(std::string_view setting) const;
+    QButtonGroup* wavelength_group() const; // selection00
+    QButtonGroup* grid_group() const;       // selectionG0
+    // True once a RUN has passed and closed the window.
+    bool run_accepted() const;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace virelle
