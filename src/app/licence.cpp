@@ -3,8 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace virelle {
@@ -52,23 +51,36 @@ bool is_valid_utf8(const std::string& bytes)
 LicenceText read_licence_file(const std::string& path)
 {
     LicenceText r;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        r.error = "cannot read licence notice \"" + path + "\": " + std::strerror(errno);
+    auto fail = [&](const std::string& why) {
+        r.error = "cannot read licence notice \"" + path + "\": " + why;
         return r;
+    };
+    // Plain reads report every failure, a directory in the file's place
+    // included, where a stream would read it as an empty text.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return fail(std::strerror(errno));
+    std::string text;
+    char buf[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            const int err = errno;
+            ::close(fd);
+            return fail(std::strerror(err));
+        }
+        if (n == 0)
+            break;
+        text.append(buf, static_cast<size_t>(n));
     }
-    std::ostringstream buf;
-    buf << in.rdbuf();
-    if (in.bad()) {
-        r.error = "cannot read licence notice \"" + path + "\": read error";
-        return r;
-    }
-    r.text = buf.str();
-    if (!is_valid_utf8(r.text)) {
-        r.text.clear();
+    ::close(fd);
+    if (!is_valid_utf8(text)) {
         r.error = "licence notice \"" + path + "\" is not valid UTF-8 text";
         return r;
     }
+    r.text = std::move(text);
     r.ok = true;
     return r;
 }

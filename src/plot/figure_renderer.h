@@ -44,6 +44,10 @@ public:
     // axis labels, unclipped texts), in the device pixels of paint().
     QRectF drawn_bounds(QSizeF size_in, double dpi);
 
+    // The plot area of a flat figure (the box the raster and the frame fill),
+    // in the device pixels of paint(); empty for a solid figure.
+    QRectF plot_area(QSizeF size_in, double dpi);
+
 private:
     struct Cache;
     std::shared_ptr<const DiagramFigure> figure_;

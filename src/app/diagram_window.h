@@ -1,0 +1,63 @@
+#pragma once
+// The diagram window of a pass: the figure in its canvas region and the
+// buttons "Save", "ReTry" and "QUIT".
+
+#include <memory>
+
+#include <QEventLoop>
+#include <QWidget>
+
+#include "diagrams/figure.h"
+#include "settings/diagram_settings.h"
+
+class QPushButton;
+
+namespace virelle {
+
+class FigureCanvas;
+
+class DiagramWindow : public QWidget {
+    Q_OBJECT
+public:
+    // The canvas region: relative x, y, width and height of the window.
+    static constexpr double kCanvasX = 0.05, kCanvasY = 0, kCanvasW = 0.9, kCanvasH = 0.9;
+
+    DiagramWindow(DiagramSettings& settings, std::shared_ptr<const DiagramFigure> figure,
+                  QWidget* parent = nullptr);
+    ~DiagramWindow() override;
+
+    // Shows the window and runs its own event loop until "ReTry", "QUIT" or
+    // the window system closes it; the window is hidden then, and its owner
+    // destroys it.
+    void exec();
+
+    // Handlers of the three buttons.
+    void save();
+    void retry();
+    void end();
+
+    const std::shared_ptr<const DiagramFigure>& figure() const { return figure_; }
+    FigureCanvas* canvas() const { return canvas_; }
+    QPushButton* save_button() const { return save_button_; }
+    QPushButton* retry_button() const { return retry_button_; }
+    QPushButton* quit_button() const { return quit_button_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void finish(int retry_flag);
+    void place_canvas();
+
+    DiagramSettings& settings_;
+    std::shared_ptr<const DiagramFigure> figure_;
+    FigureCanvas* canvas_ = nullptr;
+    QPushButton* save_button_ = nullptr;
+    QPushButton* retry_button_ = nullptr;
+    QPushButton* quit_button_ = nullptr;
+    QEventLoop loop_;
+    bool finished_ = false;
+};
+
+} // namespace virelle

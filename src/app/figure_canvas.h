@@ -1,0 +1,37 @@
+#pragma once
+// The diagram window's canvas: a widget that paints one figure through the
+// plotting layer and lays it out again whenever its size changes.
+
+#include <memory>
+
+#include <QSizeF>
+#include <QWidget>
+
+#include "diagrams/figure.h"
+#include "plot/figure_renderer.h"
+
+namespace virelle {
+
+class FigureCanvas : public QWidget {
+public:
+    // Screen resolution of the plotting layer: a figure is widget px / 100
+    // inches large and its point sizes are 100/72 logical px, so it keeps its
+    // look in logical px on any screen (a high-density screen paints the same
+    // layout with more device pixels).
+    static constexpr double kDpi = 100;
+
+    FigureCanvas(std::shared_ptr<const DiagramFigure> figure, QWidget* parent = nullptr);
+    ~FigureCanvas() override;
+
+    // The figure's current size in inches; a saved file keeps this layout.
+    QSizeF size_in() const { return QSizeF(width() / kDpi, height() / kDpi); }
+    plot::FigureRenderer& renderer() { return renderer_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    plot::FigureRenderer renderer_;
+};
+
+} // namespace virelle

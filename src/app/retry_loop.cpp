@@ -1,0 +1,57 @@
+#include "app/retry_loop.h"
+
+#include <exception>
+#include <iostream>
+#include <string>
+
+#include "app/diagram_window.h"
+#include "form/core/range_rules.h"
+#include "form/start_window.h"
+#include "settings/diagram_system.h"
+
+namespace virelle {
+
+namespace {
+
+std::shared_ptr<const DiagramFigure> notice_figure(std::string title)
+{
+    DiagramFigure f;
+    f.title = std::move(title);
+    f.axes_hidden = true;
+    return std::make_shared<const DiagramFigure>(std::move(f));
+}
+
+} // namespace
+
+std::shared_ptr<const DiagramFigure> build_figure(const DiagramSettings& settings)
+{
+    const DiagramSystem* system = find_system(settings.System_No);
+    if (!system)
+        return notice_figure("There is no diagram system " + std::to_string(settings.System_No));
+    const std::string name(system->radio_text);
+    if (!system->builder)
+        return notice_figure(name + " diagram is not available yet");
+    try {
+        return std::make_shared<const DiagramFigure>(system->builder(settings));
+    } catch (const std::exception& e) {
+        std::cerr << "virelle: the " << name << " diagram could not be built: " << e.what() << '\n';
+        return notice_figure(name + " diagram could not be built");
+    }
+}
+
+void run_passes(DiagramSettings& settings, DiagramSettings& accepted)
+{
+    while (settings.RetryFlag == 1) {
+        settings.RetryFlag = 0;
+        run_start_window(settings, accepted);
+
+        // A parameter window closed after a refused RUN leaves refused
+        // values stored; the pass then draws the last accepted ones instead.
+        const DiagramSettings draw_from = settings_to_draw(settings, accepted);
+
+        DiagramWindow window(settings, build_figure(draw_from));
+        window.exec();
+    }
+}
+
+} // namespace virelle

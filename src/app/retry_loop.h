@@ -1,0 +1,20 @@
+#pragma once
+// The passes of a run: parameter window, then diagram window, again while
+// "ReTry" asks for it.
+
+#include <memory>
+
+#include "diagrams/figure.h"
+#include "settings/diagram_settings.h"
+
+namespace virelle {
+
+// The figure of the selected system, built from settings. A system without a
+// builder yet, an unknown code or a builder that fails gives a figure whose
+// title says so, never a crash.
+std::shared_ptr<const DiagramFigure> build_figure(const DiagramSettings& settings);
+
+// Runs passes while RetryFlag is 1; returns when a pass ends with it at 0.
+void run_passes(DiagramSettings& settings, DiagramSettings& accepted);
+
+} // namespace virelle

@@ -1,0 +1,185 @@
+// The diagram window driven in-process: its buttons, its loop and its layout.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+#include "app/diagram_window.h"
+#include "app/figure_canvas.h"
+#include "app/retry_loop.h"
+#include "settings/diagram_system.h"
+
+using namespace virelle;
+
+namespace {
+
+// A green raster with equal aspect: its middle shows where the figure lies.
+std::shared_ptr<const DiagramFigure> green_figure()
+{
+    DiagramFigure f;
+    f.title = "Green";
+    f.raster.rows = f.raster.cols = 4;
+    f.raster.colours.assign(16, RGB{0, 1, 0});
+    f.equal_aspect = true;
+    return std::make_shared<const DiagramFigure>(std::move(f));
+}
+
+QImage grab_canvas(DiagramWindow& w) { return w.canvas()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+} // namespace
+
+TEST(DiagramWindow, EachWayOutEndsTheLoopWithItsFlag)
+{
+    struct Case {
+        const char* name;
+        int flag_before;
+        std::function<void(DiagramWindow&)> act;
+        int flag_after;
+    };
+    const Case cases[] = {
+        {"ReTry", 0, [](DiagramWindow& w) { QTest::mouseClick(w.retry_button(), Qt::LeftButton); }, 1},
+        {"QUIT", 1, [](DiagramWindow& w) { QTest::mouseClick(w.quit_button(), Qt::LeftButton); }, 0},
+        {"closed", 1, [](DiagramWindow& w) { w.close(); }, 0},
+    };
+    for (const Case& c : cases) {
+        DiagramSettings s;
+        s.RetryFlag = c.flag_before;
+        DiagramWindow w(s, green_figure());
+        bool acted = false;
+        QTimer::singleShot(0, &w, [&] {
+            ASSERT_TRUE(w.isVisible()) << c.name;
+            acted = true;
+            c.act(w);
+        });
+        w.exec();
+        EXPECT_TRUE(acted) << c.name;
+        EXPECT_EQ(s.RetryFlag, c.flag_after) << c.name;
+        EXPECT_FALSE(w.isVisible()) << c.name;
+    }
+}
+
+TEST(DiagramWindow, SaveLeavesTheWindowRunning)
+{
+    DiagramSettings s;
+    s.RetryFlag = 0;
+    DiagramWindow w(s, green_figure());
+    bool still_open = false;
+    QTimer::singleShot(0, &w, [&] { QTest::mouseClick(w.save_button(), Qt::LeftButton); });
+    QTimer::singleShot(20, &w, [&] {
+        still_open = w.isVisible();
+        QTest::mouseClick(w.quit_button(), Qt::LeftButton);
+    });
+    w.exec();
+    EXPECT_TRUE(still_open);
+    EXPECT_EQ(s.RetryFlag, 0);
+    EXPECT_EQ(s.System_No, 1); // nothing else in the record changed
+}
+
+TEST(DiagramWindow, GeometryButtonsAndTheirLook)
+{
+    DiagramSettings s;
+    DiagramWindow w(s, green_figure());
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Diagram"));
+    EXPECT_EQ(w.size(), QSize(700, 700));
+    EXPECT_EQ(w.pos(), QPoint(70, 40));
+    EXPECT_EQ(w.canvas()->geometry(), QRect(35, 0, 630, 630));
+
+    struct Button {
+        QPushButton* button;
+        const char* text;
+        QPoint at;
+    };
+    const Button buttons[] = {{w.save_button(), "Save", {470, 650}},
+                              {w.retry_button(), "ReTry", {540, 650}},
+                              {w.quit_button(), "QUIT", {610, 650}}};
+    w.show();
+    for (const Button& b : buttons) {
+        EXPECT_EQ(b.button->text(), QString::fromLatin1(b.text));
+        EXPECT_EQ(b.button->pos(), b.at) << b.text;
+        EXPECT_EQ(b.button->width(), buttons[0].button->width()) << b.text;
+        const QFont f = b.button->font();
+        EXPECT_EQ(f.family(), QStringLiteral("Times New Roman")) << b.text;
+        EXPECT_EQ(f.pointSize(), 12) << b.text;
+        EXPECT_TRUE(f.bold()) << b.text;
+        // Five characters wide, and the text fits.
+        const int zero = b.button->fontMetrics().horizontalAdvance(QLatin1Char('0'));
+        EXPECT_GE(b.button->width(), 5 * zero) << b.text;
+        EXPECT_LE(b.button->width(), 5 * zero + 12) << b.text;
+        EXPECT_GE(b.button->width(), b.button->fontMetrics().horizontalAdvance(b.button->text())) << b.text;
+        // Green face with red letters.
+        const QImage face = b.button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int green = 0, red = 0;
+        for (int y = 0; y < face.height(); ++y)
+            for (int x = 0; x < face.width(); ++x) {
+                green += face.pixel(x, y) == qRgb(0x8c, 0xff, 0xa5);
+                const QRgb c = face.pixel(x, y);
+                red += qRed(c) > 200 && qGreen(c) < 80 && qBlue(c) < 100;
+            }
+        EXPECT_GT(green, face.width() * face.height() / 2) << b.text;
+        EXPECT_GT(red, 10) << b.text;
+    }
+    // All three lie below the canvas.
+    for (const Button& b : buttons)
+        EXPECT_GE(b.button->y(), w.canvas()->geometry().bottom()) << b.text;
+}
+
+TEST(DiagramWindow, CanvasFollowsResizesAndButtonsStay)
+{
+    DiagramSettings s;
+    DiagramWindow w(s, green_figure());
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QImage before = grab_canvas(w);
+    EXPECT_EQ(before.pixel(before.width() / 2, before.height() / 2), qRgb(0, 255, 0));
+
+    struct Size {
+        int w, h;
+    };
+    for (Size sz : {Size{900, 500}, Size{400, 800}, Size{700, 700}}) {
+        w.resize(sz.w, sz.h);
+        QCoreApplication::processEvents();
+        const QRect expected(qRound(0.05 * sz.w), 0, qRound(0.9 * sz.w), qRound(0.9 * sz.h));
+        EXPECT_EQ(w.canvas()->geometry(), expected) << sz.w << "x" << sz.h;
+        EXPECT_EQ(w.save_button()->pos(), QPoint(470, 650));
+        EXPECT_EQ(w.retry_button()->pos(), QPoint(540, 650));
+        EXPECT_EQ(w.quit_button()->pos(), QPoint(610, 650));
+        EXPECT_DOUBLE_EQ(w.canvas()->size_in().width(), expected.width() / 100.0);
+        // The figure is laid out again at the new size: the raster is still in
+        // the middle and the edges of the canvas are white margin.
+        const QImage img = grab_canvas(w);
+        ASSERT_EQ(img.size(), expected.size());
+        EXPECT_EQ(img.pixel(img.width() / 2, img.height() / 2), qRgb(0, 255, 0));
+        EXPECT_EQ(img.pixel(2, 2), qRgb(255, 255, 255));
+        EXPECT_EQ(img.pixel(img.width() - 3, img.height() - 3), qRgb(255, 255, 255));
+    }
+}
+
+TEST(DiagramWindow, EverySystemGivesAFigureEvenWithoutItsBuilder)
+{
+    DiagramSettings s;
+    for (const DiagramSystem& sys : diagram_systems()) {
+        s.System_No = sys.code;
+        const auto fig = build_figure(s);
+        ASSERT_TRUE(fig) << sys.code;
+        const std::string waiting = std::string(sys.radio_text) + " diagram is not available yet";
+        if (sys.builder)
+            EXPECT_NE(fig->title, waiting) << sys.code;
+        else
+            EXPECT_EQ(fig->title, waiting) << sys.code;
+    }
+    for (int code : {0, 7, -1}) {
+        s.System_No = code;
+        const auto fig = build_figure(s);
+        ASSERT_TRUE(fig) << code;
+        EXPECT_FALSE(fig->title.empty()) << code;
+        // And it can be shown.
+        DiagramWindow w(s, fig);
+        EXPECT_FALSE(grab_canvas(w).isNull());
+    }
+}
