@@ -88,11 +88,18 @@ TEST(Export, CropLeavesJustTheMarginAndKeepsTextsBeyondTheFrame)
     }
     ASSERT_GE(bottom, 0) << "nothing drawn";
     const int margin = 40; // 0.1 in at 400 dpi
-    // Ink may sit a pixel or two inside the measured text boxes.
+    // Text boxes are line boxes (ascent of "l", descent of "p"), so an axis
+    // label without ascender or descender, such as "x" or "y", may leave up
+    // to a quarter em of its 12 pt size more; the ink never comes closer
+    // than the margin.
+    const int line_box_slack = 12 * 400 / 72 / 4 + 2;
     for (int gap : {top, left, img.height() - 1 - bottom, img.width() - 1 - right}) {
         EXPECT_GE(gap, margin - 2);
-        EXPECT_LE(gap, margin + 6);
+        EXPECT_LE(gap, margin + line_box_slack);
     }
+    // The text above the frame and the right tick label set their edges exactly.
+    EXPECT_LE(top, margin + 4);
+    EXPECT_LE(img.width() - 1 - right, margin + 4);
 }
 
 TEST(Export, VectorFormatsAreValid)
@@ -115,7 +122,8 @@ TEST(Export, VectorFormatsAreValid)
     const QImage cropped = exporting::render_cropped(renderer, kCanvasIn, 400);
     const auto box = bytes.indexOf("/MediaBox");
     ASSERT_GE(box, 0);
-    const QList<QByteArray> nums = bytes.mid(box).section('[', 1, 1).section(']', 0, 0).simplified().split(' ');
+    const QString media = QString::fromLatin1(bytes.mid(box, 80));
+    const QStringList nums = media.section('[', 1, 1).section(']', 0, 0).simplified().split(' ');
     ASSERT_EQ(nums.size(), 4);
     EXPECT_NEAR(nums[2].toDouble(), cropped.width() * 72.0 / 400, 2.0);
     EXPECT_NEAR(nums[3].toDouble(), cropped.height() * 72.0 / 400, 2.0);
