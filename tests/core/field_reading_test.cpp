@@ -275,6 +275,8 @@ TEST(RangeRule, EveryBoundIsInclusiveAndTheNextValueIsRefused)
             set_value(s, b.field, p.value);
             EXPECT_EQ(passes_range_rule(b.system, s), p.passes)
                 << "system " << b.system << ", " << b.field << " = " << p.value;
+            // The command line judges one setting at a time, the same way.
+            EXPECT_EQ(field_in_range(b.field, s), p.passes) << b.field << " = " << p.value;
         }
     }
 }
@@ -310,6 +312,10 @@ TEST(RangeRule, PairsAndSpecialValues)
         for (const auto& [field, value] : c.values)
             set_value(s, field, value);
         EXPECT_EQ(passes_range_rule(c.system, s), c.passes) << c.what;
+        bool each = true;
+        for (const auto& [field, value] : c.values)
+            each = each && field_in_range(field, s);
+        EXPECT_EQ(each, c.passes) << c.what;
     }
 
     DiagramSettings huge;

@@ -102,6 +102,26 @@ bool passes_range_rule(int system, const DiagramSettings& settings)
     return true;
 }
 
+bool field_in_range(std::string_view field, const DiagramSettings& settings)
+{
+    const ParameterField* f = find_parameter(field);
+    const FieldRange* r = find_range(field);
+    if (!f || !r)
+        return false;
+    const double v = value_of(settings, *f);
+    if (!(r->low <= v && v <= r->high))
+        return false;
+    for (const auto& pair : kOrderedPairs) {
+        if (pair.lower != field && pair.upper != field)
+            continue;
+        const double lower = value_of(settings, *find_parameter(pair.lower));
+        const double upper = value_of(settings, *find_parameter(pair.upper));
+        if (!(lower <= upper))
+            return false;
+    }
+    return true;
+}
+
 std::string accepted_range(std::string_view field)
 {
     const FieldRange* r = find_range(field);

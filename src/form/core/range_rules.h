@@ -15,6 +15,10 @@ namespace virelle {
 // as does an unknown system code.
 bool passes_range_rule(int system, const DiagramSettings& settings);
 
+// True when one setting lies within its bounds and in order with its partner
+// (us_min with us_max, start_angle with end_angle, ...). Unknown names fail.
+bool field_in_range(std::string_view field, const DiagramSettings& settings);
+
 // The accepted range of one setting in words, for messages: "10 to 800",
 // "0 to 120, not below us_min". Empty for an unknown name.
 std::string accepted_range(std::string_view field);

@@ -1,0 +1,182 @@
+#include "export/write_figure.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <QSvgGenerator>
+#include <algorithm>
+#include <cmath>
+
+#include "plot/figure_renderer.h"
+
+namespace virelle::exporting {
+
+namespace {
+
+QString qpath(const std::string& p) { return QString::fromStdString(p); }
+
+std::string fail(const std::string& path, const QString& reason)
+{
+    return "cannot write \"" + path + "\": " + reason.toStdString();
+}
+
+// The crop box in canvas pixels: everything drawn plus the margin, so texts
+// beyond the canvas (labels outside the frame) are kept whole.
+QRectF crop_box(plot::FigureRenderer& renderer, QSizeF size_in, double dpi)
+{
+    QRectF box = renderer.drawn_bounds(size_in, dpi);
+    if (!box.isValid() || box.isEmpty())
+        box = QRectF(QPointF(0, 0), size_in * dpi);
+    const double m = kCropMarginIn * dpi;
+    return box.adjusted(-m, -m, m, m);
+}
+
+void paint_into(plot::FigureRenderer& renderer, QPainter& painter, const QRectF& box, QSizeF size_in, double dpi)
+{
+    painter.fillRect(QRectF(QPointF(0, 0), box.size()), Qt::white);
+    painter.translate(-box.topLeft());
+    renderer.paint(painter, size_in, dpi);
+}
+
+} // namespace
+
+std::optional<FileFormat> format_for_path(const std::string& path)
+{
+    const QString ext = QFileInfo(qpath(path)).suffix().toLower();
+    if (ext == "png")
+        return FileFormat::Png;
+    if (ext == "jpg" || ext == "jpeg")
+        return FileFormat::Jpeg;
+    if (ext == "tif" || ext == "tiff")
+        return FileFormat::Tiff;
+    if (ext == "svg")
+        return FileFormat::Svg;
+    if (ext == "pdf")
+        return FileFormat::Pdf;
+    return std::nullopt;
+}
+
+QImage render_cropped(plot::FigureRenderer& renderer, QSizeF size_in, double dpi)
+{
+    const QRectF box = crop_box(renderer, size_in, dpi);
+    const QSize px(std::max(1, static_cast<int>(std::floor(box.width()))),
+                   std::max(1, static_cast<int>(std::floor(box.height()))));
+    QImage image(px, QImage::Format_RGB32);
+    const int dpm = static_cast<int>(std::lround(dpi / 0.0254));
+    image.setDotsPerMeterX(dpm);
+    image.setDotsPerMeterY(dpm);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    paint_into(renderer, painter, box, size_in, dpi);
+    painter.end();
+    return image;
+}
+
+WriteResult write_figure(plot::FigureRenderer& renderer, const std::string& path, QSizeF size_in, double dpi)
+{
+    WriteResult result;
+    const auto format = format_for_path(path);
+    if (!format) {
+        result.error = fail(path, "unknown file type (use .png, .jpg, .tif, .svg or .pdf)");
+        return result;
+    }
+    const QFileInfo info(qpath(path));
+    if (!info.absoluteDir().exists()) {
+        result.error = fail(path, "folder \"" + info.absolutePath() + "\" does not exist");
+        return result;
+    }
+    if (info.isDir()) {
+        result.error = fail(path, "it is a folder");
+        return result;
+    }
+
+    QSaveFile file(qpath(path));
+    if (!file.open(QIODevice::WriteOnly)) {
+        result.error = fail(path, file.errorString());
+        return result;
+    }
+
+    bool written = false;
+    QString why;
+    switch (*format) {
+    case FileFormat::Png:
+    case FileFormat::Jpeg:
+    case FileFormat::Tiff: {
+        const QImage image = render_cropped(renderer, size_in, dpi);
+        const char* name = *format == FileFormat::Png ? "png" : *format == FileFormat::Jpeg ? "jpeg" : "tiff";
+        QImageWriter writer(&file, name);
+        if (*format == FileFormat::Png)
+            // Qt's PNG writer takes the zlib level from the quality: 89 is
+            // the highest quality that still compresses, zlib's fastest level.
+            // A 400 dpi figure encodes about twice as fast as by default for
+            // a file about a third larger (flat colours compress well anyway).
+            writer.setQuality(89);
+        else if (*format == FileFormat::Jpeg)
+            writer.setQuality(95);
+        else
+            writer.setCompression(1); // LZW: lossless and widely read
+        written = writer.write(image);
+        if (!written)
+            why = writer.errorString();
+        break;
+    }
+    case FileFormat::Svg: {
+        const QRectF box = crop_box(renderer, size_in, dpi);
+        QSvgGenerator svg;
+        svg.setOutputDevice(&file);
+        svg.setResolution(static_cast<int>(std::lround(dpi)));
+        svg.setSize(box.size().toSize());
+        svg.setViewBox(QRectF(QPointF(0, 0), box.size()));
+        svg.setTitle(QString::fromStdString(renderer.figure().title));
+        QPainter painter;
+        written = painter.begin(&svg);
+        if (written) {
+            paint_into(renderer, painter, box, size_in, dpi);
+            written = painter.end();
+        }
+        if (!written)
+            why = "the SVG could not be painted";
+        break;
+    }
+    case FileFormat::Pdf: {
+        const QRectF box = crop_box(renderer, size_in, dpi);
+        QPdfWriter pdf(&file);
+        pdf.setResolution(static_cast<int>(std::lround(dpi)));
+        pdf.setTitle(QString::fromStdString(renderer.figure().title));
+        pdf.setCreator("Virelle");
+        pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+        pdf.setPageSize(QPageSize(box.size() / dpi, QPageSize::Inch, QString(), QPageSize::ExactMatch));
+        QPainter painter;
+        written = painter.begin(&pdf);
+        if (written) {
+            paint_into(renderer, painter, box, size_in, dpi);
+            written = painter.end();
+        }
+        if (!written)
+            why = "the PDF could not be painted";
+        break;
+    }
+    }
+
+    if (written && file.error() != QFileDevice::NoError) {
+        written = false;
+        why = file.errorString();
+    }
+    if (!written) {
+        file.cancelWriting();
+        result.error = fail(path, why.isEmpty() ? file.errorString() : why);
+        return result;
+    }
+    if (!file.commit()) {
+        result.error = fail(path, file.errorString());
+        return result;
+    }
+    result.ok = true;
+    return result;
+}
+
+} // namespace virelle::exporting
