@@ -9,35 +9,9 @@
 #include <QResizeEvent>
 
 #include "app/figure_canvas.h"
+#include "form/push_button.h"
 
 namespace virelle {
-
-namespace {
-
-// The look every push button of the program shares.
-constexpr const char* kButtonText = "#ff0335";
-constexpr const char* kButtonBackground = "#8cffa5";
-constexpr const char* kButtonBorder = "#4caf6a"; // darker green, for relief
-constexpr const char* kButtonFamily = "Times New Roman";
-constexpr int kButtonPoints = 12;
-constexpr int kButtonChars = 5;
-
-QPushButton* make_button(QWidget* parent, const QString& text, int x, int y)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setFont(QFont(QString::fromLatin1(kButtonFamily), kButtonPoints, QFont::Bold));
-    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background-color: %2; border: 2px outset %3;"
-                                         " padding: 1px 2px; }"
-                                         "QPushButton:pressed { border-style: inset; }")
-                              .arg(QLatin1String(kButtonText), QLatin1String(kButtonBackground),
-                                   QLatin1String(kButtonBorder)));
-    // Width in characters of the button's own font, plus border and padding.
-    const int width = kButtonChars * button->fontMetrics().horizontalAdvance(QLatin1Char('0')) + 8;
-    button->setGeometry(x, y, width, button->sizeHint().height());
-    return button;
-}
-
-} // namespace
 
 DiagramWindow::DiagramWindow(DiagramSettings& settings, std::shared_ptr<const DiagramFigure> figure,
                              QWidget* parent)
@@ -50,9 +24,9 @@ DiagramWindow::DiagramWindow(DiagramSettings& settings, std::shared_ptr<const Di
     canvas_ = new FigureCanvas(figure_, this);
     place_canvas();
 
-    save_button_ = make_button(this, QStringLiteral("Save"), 470, 650);
-    retry_button_ = make_button(this, QStringLiteral("ReTry"), 540, 650);
-    quit_button_ = make_button(this, QStringLiteral("QUIT"), 610, 650);
+    save_button_ = make_push_button(this, QStringLiteral("Save"), 470, 650);
+    retry_button_ = make_push_button(this, QStringLiteral("ReTry"), 540, 650);
+    quit_button_ = make_push_button(this, QStringLiteral("QUIT"), 610, 650);
     connect(save_button_, &QPushButton::clicked, this, &DiagramWindow::save);
     connect(retry_button_, &QPushButton::clicked, this, &DiagramWindow::retry);
     connect(quit_button_, &QPushButton::clicked, this, &DiagramWindow::end);

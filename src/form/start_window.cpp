@@ -19,6 +19,7 @@
 
 #include "form/core/field_reading.h"
 #include "form/core/range_rules.h"
+#include "form/push_button.h"
 #include "settings/diagram_system.h"
 
 namespace virelle {
@@ -29,9 +30,6 @@ namespace {
 constexpr const char* kBackground = "#dafaee";
 constexpr const char* kTextBlue = "#0738db";
 constexpr const char* kEntryBackground = "#ffcccc";
-constexpr const char* kButtonText = "#ff0335";
-constexpr const char* kButtonBackground = "#8cffa5";
-constexpr const char* kButtonBorder = "#4caf6a"; // darker green, for relief
 constexpr const char* kFamily = "Times New Roman";
 
 // The panel area starts below "OK ?"; everything of a panel lives in it, so
@@ -93,18 +91,6 @@ QRadioButton* make_radio(QWidget* parent, QButtonGroup* group, int id, const QSt
     radio->move(x, y);
     radio->resize(radio->sizeHint());
     return radio;
-}
-
-QPushButton* make_button(QWidget* parent, const QString& text, int x, int y)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setFont(times(12));
-    button->setStyleSheet(QStringLiteral("QPushButton { %1 border: 2px outset %2; padding: 1px 2px; }"
-                                         "QPushButton:pressed { border-style: inset; }")
-                              .arg(colours(kButtonText, kButtonBackground), QLatin1String(kButtonBorder)));
-    // Five characters of text plus the border and padding around them.
-    button->setGeometry(x, y, chars(button, 5) + 8, button->sizeHint().height());
-    return button;
 }
 
 QString entry_style()
@@ -258,7 +244,7 @@ StartWindow::StartWindow(DiagramSettings& settings, DiagramSettings& accepted, Q
     if (QAbstractButton* chosen = d->selectionO->button(settings.System_No))
         chosen->setChecked(true);
 
-    d->ok = make_button(this, QStringLiteral("OK ?"), 40, 190);
+    d->ok = make_push_button(this, QStringLiteral("OK ?"), 40, 190);
     d->ok->setObjectName(QStringLiteral("ok_button"));
     connect(d->ok, &QPushButton::clicked, this, &StartWindow::get_system);
 }
@@ -327,7 +313,7 @@ void StartWindow::get_system()
         y += kRowStep;
     }
 
-    d->run = make_button(area, QStringLiteral("RUN"), kRunX, kRunY - kPanelTop);
+    d->run = make_push_button(area, QStringLiteral("RUN"), kRunX, kRunY - kPanelTop);
     d->run->setObjectName(QStringLiteral("run_button"));
     connect(d->run, &QPushButton::clicked, this, &StartWindow::get_parameter);
     d->panel->show();
