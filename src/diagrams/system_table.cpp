@@ -17,9 +17,9 @@ constexpr std::string_view kCylinderFields[] = {"start_angle"sv, "end_angle"sv, 
 // Builders not yet written stay nullptr; callers report that plainly.
 const DiagramSystem kSystems[] = {
     {1, "Yxy", "Yxy_Diagram", kYxyFields, true, true, nullptr},
-    {2, "L*u*v*", "L*u*v*_Diagram", kLuvFields, false, true, nullptr},
+    {2, "L*u*v*", "L*u*v*_Diagram", kLuvFields, false, true, build_Luv_diagram},
     {3, "u'v'", "u'v'_Diagram", kUvFields, true, true, nullptr},
-    {4, "L*a*b*", "L*a*b*_Diagram", kLabFields, false, true, nullptr},
+    {4, "L*a*b*", "L*a*b*_Diagram", kLabFields, false, true, build_Lab_diagram},
     {5, "HSV(2d)", "HSV(2d)_Diagram", kWheelFields, false, false, nullptr},
     {6, "HSV(3d)", "HSV(3d)_Diagram", kCylinderFields, false, false, nullptr},
 };
