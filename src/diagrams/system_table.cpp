@@ -20,7 +20,7 @@ const DiagramSystem kSystems[] = {
     {2, "L*u*v*", "L*u*v*_Diagram", kLuvFields, false, true, build_Luv_diagram},
     {3, "u'v'", "u'v'_Diagram", kUvFields, true, true, nullptr},
     {4, "L*a*b*", "L*a*b*_Diagram", kLabFields, false, true, build_Lab_diagram},
-    {5, "HSV(2d)", "HSV(2d)_Diagram", kWheelFields, false, false, nullptr},
+    {5, "HSV(2d)", "HSV(2d)_Diagram", kWheelFields, false, false, build_HSV_wheel},
     {6, "HSV(3d)", "HSV(3d)_Diagram", kCylinderFields, false, false, nullptr},
 };
 } // namespace
