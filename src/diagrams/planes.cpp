@@ -81,8 +81,8 @@ DiagramFigure describe_plane(const DiagramSettings& s, const PlaneGrid& g, std::
     DiagramFigure fig;
     fig.kind = DiagramFigure::Kind::Flat;
     fig.raster = make_raster(g.xs, g.ys, std::move(colours));
-    fig.elements.push_back(ReferenceLine{ReferenceLine::Orientation::Horizontal, 0.0, kBlack, 0.5});
-    fig.elements.push_back(ReferenceLine{ReferenceLine::Orientation::Vertical, 0.0, kBlack, 0.5});
+    fig.elements.emplace_back(ReferenceLine{ReferenceLine::Orientation::Horizontal, 0.0, kBlack, 0.5});
+    fig.elements.emplace_back(ReferenceLine{ReferenceLine::Orientation::Vertical, 0.0, kBlack, 0.5});
     fig.grid = s.GL == GL_On;
     fig.title = std::string(name) + " Diagram (L*=" + canonical_text(s.L) + ")";
     fig.x_label = x_label;
@@ -97,12 +97,15 @@ DiagramFigure describe_plane(const DiagramSettings& s, const PlaneGrid& g, std::
 DiagramFigure build_Luv_diagram(const DiagramSettings& s)
 {
     const PlaneGrid g = plane_grid(s.us_min, s.us_max, s.vs_min, s.vs_max, s.usvs_resolution);
-    const std::vector<Luv> luv = plane_samples<Luv>(static_cast<double>(s.L), g);
+    const size_t count = g.xs.size() * g.ys.size();
 
-    std::vector<XYZ> xyz(luv.size());
-    Luv_to_XYZ(luv, xyz);
-    std::vector<RGB> rgb(luv.size());
+    // Each array is freed as soon as the next one holds its content, so the
+    // memory of one can serve the next.
+    std::vector<XYZ> xyz(count);
+    Luv_to_XYZ(plane_samples<Luv>(static_cast<double>(s.L), g), xyz);
+    std::vector<RGB> rgb(count);
     XYZ_to_sRGB(xyz, rgb);
+    std::vector<XYZ>().swap(xyz);
     clip_unit(rgb);
 
     // After the clip only a not-a-number channel can be non-finite (L* = 0
