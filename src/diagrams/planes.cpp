@@ -56,7 +56,7 @@ private:
 
 // A range with both ends 0 leaves the raster with no width (or height) and
 // the view with nothing to span. The plot area then shows a small symmetric
-// span around 0 on that axis, a twentieth of the other axis's range and at
+// span around that line (0), a twentieth of the other axis's range and at
 // least one unit either side, so the axes and zero lines stay readable; the
 // raster there is a line at 0, under the zero line. A range of non-zero width
 // is shown exactly.
@@ -67,12 +67,12 @@ void set_limits_for_zero_width(DiagramFigure& fig)
     const double y_span = r.y_last - r.y_first;
     if (x_span != 0.0 && y_span != 0.0)
         return;
-    const auto around_zero = [](double other_span) {
+    const auto around = [](double at, double other_span) {
         const double half = std::max(1.0, other_span / 20.0);
-        return AxisRange{-half, half};
+        return AxisRange{at - half, at + half};
     };
-    fig.x_limits = x_span != 0.0 ? AxisRange{r.x_first, r.x_last} : around_zero(y_span);
-    fig.y_limits = y_span != 0.0 ? AxisRange{r.y_first, r.y_last} : around_zero(x_span);
+    fig.x_limits = x_span != 0.0 ? AxisRange{r.x_first, r.x_last} : around(r.x_first, y_span);
+    fig.y_limits = y_span != 0.0 ? AxisRange{r.y_first, r.y_last} : around(r.y_first, x_span);
 }
 
 DiagramFigure describe_plane(const DiagramSettings& s, const PlaneGrid& g, std::vector<RGB> colours,

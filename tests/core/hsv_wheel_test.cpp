@@ -210,6 +210,16 @@ TEST(HsvWheel, ZeroValueIsABlackDiscOnWhite)
         }
 }
 
+TEST(HsvWheel, DegenerateResolutionsStayFinite)
+{
+    for (IntParam n : {0, 1, 2}) {
+        const DiagramFigure fig = build_HSV_wheel(wheel_settings(1.0, n));
+        EXPECT_TRUE(finite_figure(fig)) << "N " << n;
+        EXPECT_EQ(fig.raster.rows, n);
+        EXPECT_EQ(fig.elements.size(), 25u);
+    }
+}
+
 TEST(HsvWheel, IsBoundInTheSystemTable)
 {
     const DiagramSystem* sys = find_system(5);

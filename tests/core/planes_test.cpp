@@ -407,6 +407,26 @@ TEST_P(Plane, ZeroWidthRangesStayDrawable)
         }
 }
 
+// Below the form's minimum of 10 samples: nothing to draw well, but nothing
+// that breaks the figure either, and the view still holds the raster.
+TEST_P(Plane, DegenerateResolutionsStayFinite)
+{
+    for (IntParam n : {0, 1, 2}) {
+        const DiagramFigure fig = GetParam().build(settings(50, -70, 30, -20, 90, n));
+        EXPECT_TRUE(finite_figure(fig)) << "N " << n;
+        EXPECT_EQ(fig.raster.rows, n);
+        EXPECT_EQ(fig.raster.cols, n);
+        if (fig.x_limits) {
+            EXPECT_LE(fig.x_limits->lo, fig.raster.x_first) << "N " << n;
+            EXPECT_GE(fig.x_limits->hi, fig.raster.x_last) << "N " << n;
+        }
+        if (fig.y_limits) {
+            EXPECT_LE(fig.y_limits->lo, fig.raster.y_first) << "N " << n;
+            EXPECT_GE(fig.y_limits->hi, fig.raster.y_last) << "N " << n;
+        }
+    }
+}
+
 TEST_P(Plane, IsBoundInTheSystemTable)
 {
     const PlaneCase& p = GetParam();
