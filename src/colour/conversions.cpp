@@ -1,9 +1,16 @@
 #include "colour/conversions.h"
 
 #include <array>
+#include <bit>
 #include <cassert>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "colour/cie_constants.h"
 
@@ -55,11 +62,30 @@ const Mat3& xyz_to_linear_srgb()
     return m;
 }
 
-// t^(5/12) as cbrt(t) * t^(1/12): the same value as pow(t, 1/2.4) to a few
-// ulps, and several times faster over a whole raster.
+// The power segment t^(5/12) of the encoding curve, as cbrt(t) * t^(1/12):
+// the same value as pow(t, 1/2.4) to a few ulps and several times faster.
+// The cube root is inline: a guess from the exponent bits (a third of the
+// exponent, within about 3 %), two Halley steps and a Newton step, within one
+// ulp of the true root. It serves every t in the power segment below 1e300;
+// larger values, infinities and NaN take the library's pow.
+constexpr double kPowerFrom = 0.0031308;
+constexpr double kInlineRootBelow = 1e300;
+constexpr std::uint64_t kCbrtGuessBias = 0x2A9F789300000000ull;
+
+inline bool inline_root_applies(double t) { return t > kPowerFrom && t < kInlineRootBelow; }
+
+inline double cbrt_guess(double t) { return std::bit_cast<double>(std::bit_cast<std::uint64_t>(t) / 3 + kCbrtGuessBias); }
+
 inline double pow_5_12(double t)
 {
-    const double c = std::cbrt(t);
+    if (!(t < kInlineRootBelow))
+        return std::pow(t, 5.0 / 12.0);
+    double c = cbrt_guess(t);
+    double c3 = c * c * c;
+    c *= (c3 + 2.0 * t) / (2.0 * c3 + t);
+    c3 = c * c * c;
+    c *= (c3 + 2.0 * t) / (2.0 * c3 + t);
+    c -= (c * c * c - t) / (3.0 * c * c);
     return c * std::sqrt(std::sqrt(c));
 }
 
@@ -80,10 +106,10 @@ inline double lab_f_inverse(double f)
     return f3 > cie::kEpsilon ? f3 : (116.0 * f - 16.0) / cie::kKappa;
 }
 
-// IEC 61966-2-1 encoding curve; kept here so the whole-array loops inline it.
+// The sRGB encoding curve of one value.
 inline double encode(double linear)
 {
-    if (linear <= 0.0031308)
+    if (linear <= kPowerFrom)
         return 12.92 * linear; // also below 0: stays below 0
     return 1.055 * pow_5_12(linear) - 0.055;
 }
@@ -93,6 +119,55 @@ inline RGB linear_to_display(const Mat3& m, double X, double Y, double Z)
     return {encode(m[0][0] * X + m[0][1] * Y + m[0][2] * Z),
             encode(m[1][0] * X + m[1][1] * Y + m[1][2] * Z),
             encode(m[2][0] * X + m[2][1] * Y + m[2][2] * Z)};
+}
+
+inline RGB linear_srgb(const Mat3& m, double X, double Y, double Z)
+{
+    return {m[0][0] * X + m[0][1] * Y + m[0][2] * Z, m[1][0] * X + m[1][1] * Y + m[1][2] * Z,
+            m[2][0] * X + m[2][1] * Y + m[2][2] * Z};
+}
+
+// Encodes a whole array of linear values in place. The divisions and square
+// roots of the power segment bound its speed, so where SSE2 is there, two
+// values go through them at once, with exactly the operations of encode():
+// the results are the same to the bit. The channels are visited as one run
+// of doubles through their bytes.
+void encode_in_place(std::span<RGB> rgb)
+{
+    static_assert(sizeof(RGB) == 3 * sizeof(double), "RGB is three packed doubles");
+    unsigned char* bytes = reinterpret_cast<unsigned char*>(rgb.data());
+    const size_t count = rgb.size() * 3;
+    size_t k = 0;
+#if defined(__SSE2__)
+    for (; k + 2 <= count; k += 2) {
+        double v[2];
+        std::memcpy(v, bytes + k * sizeof(double), sizeof v);
+        if (inline_root_applies(v[0]) && inline_root_applies(v[1])) {
+            const __m128d tv = _mm_loadu_pd(v);
+            const __m128d two = _mm_set1_pd(2.0);
+            __m128d c = _mm_set_pd(cbrt_guess(v[1]), cbrt_guess(v[0]));
+            for (int step = 0; step < 2; ++step) { // Halley
+                const __m128d c3 = _mm_mul_pd(_mm_mul_pd(c, c), c);
+                c = _mm_mul_pd(c, _mm_div_pd(_mm_add_pd(c3, _mm_mul_pd(two, tv)),
+                                             _mm_add_pd(_mm_mul_pd(two, c3), tv)));
+            }
+            const __m128d c3 = _mm_mul_pd(_mm_mul_pd(c, c), c); // Newton
+            c = _mm_sub_pd(c, _mm_div_pd(_mm_sub_pd(c3, tv), _mm_mul_pd(_mm_mul_pd(_mm_set1_pd(3.0), c), c)));
+            const __m128d p = _mm_mul_pd(c, _mm_sqrt_pd(_mm_sqrt_pd(c)));
+            _mm_storeu_pd(v, _mm_sub_pd(_mm_mul_pd(_mm_set1_pd(1.055), p), _mm_set1_pd(0.055)));
+        } else {
+            v[0] = encode(v[0]);
+            v[1] = encode(v[1]);
+        }
+        std::memcpy(bytes + k * sizeof(double), v, sizeof v);
+    }
+#endif
+    for (; k < count; ++k) {
+        double v;
+        std::memcpy(&v, bytes + k * sizeof(double), sizeof v);
+        v = encode(v);
+        std::memcpy(bytes + k * sizeof(double), &v, sizeof v);
+    }
 }
 
 inline double clip1(double v)
@@ -107,7 +182,10 @@ inline double clip1(double v)
 
 } // namespace
 
-double srgb_encode(double linear) { return encode(linear); }
+double srgb_encode(double linear)
+{
+    return encode(linear);
+}
 
 void XYZ_to_xy(std::span<const XYZ> in, std::span<xyChroma> out)
 {
@@ -158,9 +236,12 @@ void Luv_to_XYZ(std::span<const Luv> in, std::span<XYZ> out)
     for (size_t i = 0; i < in.size(); ++i) {
         const auto [L, us, vs] = in[i];
         const double Y = lightness_inverse(L);
-        const double u = us / (13.0 * L) + un;
-        const double v = vs / (13.0 * L) + vn;
-        out[i] = {9.0 * Y * u / (4.0 * v), Y, Y * (12.0 - 3.0 * u - 20.0 * v) / (4.0 * v)};
+        // Two divisions a sample instead of four: they bound the speed here.
+        const double per_chroma = 1.0 / (13.0 * L);
+        const double u = us * per_chroma + un;
+        const double v = vs * per_chroma + vn;
+        const double scale = Y / (4.0 * v);
+        out[i] = {9.0 * u * scale, Y, (12.0 - 3.0 * u - 20.0 * v) * scale};
     }
 }
 
@@ -176,8 +257,9 @@ void Lab_to_sRGB(std::span<const Lab> in, std::span<RGB> out)
         const double X = cie::kD65_X * lab_f_inverse(fx);
         const double Y = lightness_inverse(L);
         const double Z = cie::kD65_Z * lab_f_inverse(fz);
-        out[i] = linear_to_display(m, X, Y, Z);
+        out[i] = linear_srgb(m, X, Y, Z);
     }
+    encode_in_place(out);
 }
 
 void XYZ_to_sRGB(std::span<const XYZ> in, std::span<RGB> out)
@@ -185,7 +267,8 @@ void XYZ_to_sRGB(std::span<const XYZ> in, std::span<RGB> out)
     assert(in.size() == out.size());
     const Mat3& m = xyz_to_linear_srgb();
     for (size_t i = 0; i < in.size(); ++i)
-        out[i] = linear_to_display(m, in[i].X, in[i].Y, in[i].Z);
+        out[i] = linear_srgb(m, in[i].X, in[i].Y, in[i].Z);
+    encode_in_place(out);
 }
 
 RGB XYZ_to_sRGB(const XYZ& c)
@@ -220,7 +303,8 @@ void HSV_to_RGB(std::span<const HSV> in, std::span<RGB> out)
         const double p = v * (1.0 - s);
         const double q = v * (1.0 - s * f);
         const double t = v * (1.0 - s * (1.0 - f));
-        int sector = static_cast<int>(std::fmod(i, 6.0));
+        // Hues in [0, 1] give i in 0..6 and need no library remainder.
+        int sector = i >= 0.0 && i <= 6.0 ? static_cast<int>(i) % 6 : static_cast<int>(std::fmod(i, 6.0));
         if (sector < 0)
             sector += 6;
         switch (sector) {

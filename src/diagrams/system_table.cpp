@@ -14,14 +14,13 @@ constexpr std::string_view kWheelFields[] = {"V"sv, "HS_resolution"sv};
 constexpr std::string_view kCylinderFields[] = {"start_angle"sv, "end_angle"sv, "theta_resolution"sv,
                                                 "r_resolution"sv, "z_resolution"sv};
 
-// Builders not yet written stay nullptr; callers report that plainly.
 const DiagramSystem kSystems[] = {
     {1, "Yxy", "Yxy_Diagram", kYxyFields, true, true, build_Yxy_diagram},
-    {2, "L*u*v*", "L*u*v*_Diagram", kLuvFields, false, true, nullptr},
+    {2, "L*u*v*", "L*u*v*_Diagram", kLuvFields, false, true, build_Luv_diagram},
     {3, "u'v'", "u'v'_Diagram", kUvFields, true, true, build_uvprime_diagram},
-    {4, "L*a*b*", "L*a*b*_Diagram", kLabFields, false, true, nullptr},
-    {5, "HSV(2d)", "HSV(2d)_Diagram", kWheelFields, false, false, nullptr},
-    {6, "HSV(3d)", "HSV(3d)_Diagram", kCylinderFields, false, false, &build_HSV_cylinder},
+    {4, "L*a*b*", "L*a*b*_Diagram", kLabFields, false, true, build_Lab_diagram},
+    {5, "HSV(2d)", "HSV(2d)_Diagram", kWheelFields, false, false, build_HSV_wheel},
+    {6, "HSV(3d)", "HSV(3d)_Diagram", kCylinderFields, false, false, build_HSV_cylinder},
 };
 } // namespace
 

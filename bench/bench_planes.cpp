@@ -1,0 +1,46 @@
+// The three raster builders at the largest resolution the form accepts
+// (800 samples per axis); each should stay within 40 ms in Release.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "diagrams/builders.h"
+
+namespace {
+
+using namespace virelle;
+
+void BM_Luv_diagram(benchmark::State& state)
+{
+    DiagramSettings s;
+    s.usvs_resolution = 800;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(build_Luv_diagram(s));
+}
+
+void BM_Lab_diagram(benchmark::State& state)
+{
+    DiagramSettings s;
+    s.ab_resolution = 800;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(build_Lab_diagram(s));
+}
+
+void BM_HSV_wheel(benchmark::State& state)
+{
+    DiagramSettings s;
+    s.HS_resolution = 800;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(build_HSV_wheel(s));
+}
+
+// On a shared machine the fastest repetition is the steadiest figure.
+double fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
+} // namespace
+
+BENCHMARK(BM_Luv_diagram)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_Lab_diagram)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_HSV_wheel)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);

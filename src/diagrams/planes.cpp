@@ -1,0 +1,135 @@
+// The two constant-lightness planes: a rectangle of (u*, v*) or (a*, b*) at
+// one L*, each sample painted in the display colour it stands for, clipped
+// channel by channel (no gamut mask), with the coordinate axes drawn through 0.
+
+#include <algorithm>
+#include <cfenv>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "colour/conversions.h"
+#include "diagrams/builders.h"
+#include "diagrams/sample_grid.h"
+#include "settings/canonical_text.h"
+
+namespace virelle {
+
+namespace {
+
+struct PlaneGrid {
+    std::vector<double> xs, ys; // column and row axes
+};
+
+PlaneGrid plane_grid(IntParam x_min, IntParam x_max, IntParam y_min, IntParam y_max, IntParam resolution)
+{
+    const int n = static_cast<int>(resolution);
+    return {sample_axis(static_cast<double>(x_min), static_cast<double>(x_max), n),
+            sample_axis(static_cast<double>(y_min), static_cast<double>(y_max), n)};
+}
+
+// Samples row by row from row 0 (lowest second coordinate), as the raster wants them.
+template <typename Colour>
+std::vector<Colour> plane_samples(double L, const PlaneGrid& g)
+{
+    std::vector<Colour> out;
+    out.reserve(g.xs.size() * g.ys.size());
+    for (double y : g.ys)
+        for (double x : g.xs)
+            out.push_back({L, x, y});
+    return out;
+}
+
+// Holds every floating-point exception for the duration of a conversion and
+// then restores the caller's environment, flags included: nothing traps and
+// nothing leaks out of it.
+class QuietFloatingPoint {
+public:
+    QuietFloatingPoint() { std::feholdexcept(&saved_); }
+    ~QuietFloatingPoint() { std::fesetenv(&saved_); }
+    QuietFloatingPoint(const QuietFloatingPoint&) = delete;
+    QuietFloatingPoint& operator=(const QuietFloatingPoint&) = delete;
+
+private:
+    std::fenv_t saved_;
+};
+
+// A range with both ends 0 leaves the raster with no width (or height) and
+// the view with nothing to span. The plot area then shows a small symmetric
+// span around that line (0), a twentieth of the other axis's range and at
+// least one unit either side, so the axes and zero lines stay readable; the
+// raster there is a line at 0, under the zero line. A range of non-zero width
+// is shown exactly.
+void set_limits_for_zero_width(DiagramFigure& fig)
+{
+    const ColourRaster& r = fig.raster;
+    const double x_span = r.x_last - r.x_first;
+    const double y_span = r.y_last - r.y_first;
+    if (x_span != 0.0 && y_span != 0.0)
+        return;
+    const auto around = [](double at, double other_span) {
+        const double half = std::max(1.0, other_span / 20.0);
+        return AxisRange{at - half, at + half};
+    };
+    fig.x_limits = x_span != 0.0 ? AxisRange{r.x_first, r.x_last} : around(r.x_first, y_span);
+    fig.y_limits = y_span != 0.0 ? AxisRange{r.y_first, r.y_last} : around(r.y_first, x_span);
+}
+
+DiagramFigure describe_plane(const DiagramSettings& s, const PlaneGrid& g, std::vector<RGB> colours,
+                             const char* name, const char* x_label, const char* y_label)
+{
+    DiagramFigure fig;
+    fig.kind = DiagramFigure::Kind::Flat;
+    fig.raster = make_raster(g.xs, g.ys, std::move(colours));
+    fig.elements.emplace_back(ReferenceLine{ReferenceLine::Orientation::Horizontal, 0.0, kBlack, 0.5});
+    fig.elements.emplace_back(ReferenceLine{ReferenceLine::Orientation::Vertical, 0.0, kBlack, 0.5});
+    fig.grid = s.GL == GL_On;
+    fig.title = std::string(name) + " Diagram (L*=" + canonical_text(s.L) + ")";
+    fig.x_label = x_label;
+    fig.y_label = y_label;
+    fig.equal_aspect = true;
+    set_limits_for_zero_width(fig);
+    return fig;
+}
+
+} // namespace
+
+DiagramFigure build_Luv_diagram(const DiagramSettings& s)
+{
+    const PlaneGrid g = plane_grid(s.us_min, s.us_max, s.vs_min, s.vs_max, s.usvs_resolution);
+    const size_t count = g.xs.size() * g.ys.size();
+
+    // Each array is freed as soon as the next one holds its content, so the
+    // memory of one can serve the next.
+    std::vector<XYZ> xyz(count);
+    Luv_to_XYZ(plane_samples<Luv>(static_cast<double>(s.L), g), xyz);
+    std::vector<RGB> rgb(count);
+    XYZ_to_sRGB(xyz, rgb);
+    std::vector<XYZ>().swap(xyz);
+    clip_unit(rgb);
+
+    // After the clip only a not-a-number channel can be non-finite (L* = 0
+    // gives them); such samples have no colour and are painted white.
+    for (RGB& c : rgb)
+        if (!std::isfinite(c.r) || !std::isfinite(c.g) || !std::isfinite(c.b))
+            c = kWhite;
+
+    return describe_plane(s, g, std::move(rgb), "L*u*v*", "u*", "v*");
+}
+
+DiagramFigure build_Lab_diagram(const DiagramSettings& s)
+{
+    const PlaneGrid g = plane_grid(s.a_min, s.a_max, s.b_min, s.b_max, s.ab_resolution);
+    const std::vector<Lab> lab = plane_samples<Lab>(static_cast<double>(s.L), g);
+
+    std::vector<RGB> rgb(lab.size());
+    {
+        const QuietFloatingPoint quiet;
+        Lab_to_sRGB(lab, rgb);
+        clip_unit(rgb);
+    }
+
+    return describe_plane(s, g, std::move(rgb), "L*a*b*", "a*", "b*");
+}
+
+} // namespace virelle

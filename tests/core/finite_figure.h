@@ -1,0 +1,91 @@
+#pragma once
+// Checks that every number a flat figure hands to the painter is finite and
+// every raster colour lies in 0..1: a NaN anywhere would reach the screen as
+// garbage or break the layout.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <ostream>
+#include <type_traits>
+#include <variant>
+
+#include "diagrams/figure.h"
+
+namespace virelle {
+
+// So that failure messages show colours.
+inline std::ostream& operator<<(std::ostream& os, const RGB& c)
+{
+    return os << "(" << c.r << ", " << c.g << ", " << c.b << ")";
+}
+
+} // namespace virelle
+
+namespace virelle::testing {
+
+inline ::testing::AssertionResult finite_colour(const RGB& c)
+{
+    for (double v : {c.r, c.g, c.b})
+        if (!std::isfinite(v) || v < 0.0 || v > 1.0)
+            return ::testing::AssertionFailure() << "colour (" << c.r << ", " << c.g << ", " << c.b << ")";
+    return ::testing::AssertionSuccess();
+}
+
+inline ::testing::AssertionResult finite_point(const PointF& p)
+{
+    if (std::isfinite(p.x) && std::isfinite(p.y))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "point (" << p.x << ", " << p.y << ")";
+}
+
+inline ::testing::AssertionResult finite_figure(const DiagramFigure& fig)
+{
+    const ColourRaster& r = fig.raster;
+    if (r.colours.size() != static_cast<size_t>(r.rows) * static_cast<size_t>(r.cols))
+        return ::testing::AssertionFailure() << "raster holds " << r.colours.size() << " colours for " << r.rows
+                                             << " x " << r.cols;
+    for (size_t k = 0; k < r.colours.size(); ++k)
+        if (auto ok = finite_colour(r.colours[k]); !ok)
+            return ok << " at raster index " << k;
+    for (double v : {r.x_first, r.x_last, r.y_first, r.y_last})
+        if (!std::isfinite(v))
+            return ::testing::AssertionFailure() << "raster extent " << v;
+    for (const auto* lim : {&fig.x_limits, &fig.y_limits})
+        if (*lim && (!std::isfinite((*lim)->lo) || !std::isfinite((*lim)->hi) || !((*lim)->lo < (*lim)->hi)))
+            return ::testing::AssertionFailure() << "limits " << (*lim)->lo << " .. " << (*lim)->hi;
+    for (size_t k = 0; k < fig.elements.size(); ++k) {
+        auto ok = std::visit(
+            [](const auto& e) -> ::testing::AssertionResult {
+                using T = std::decay_t<decltype(e)>;
+                if constexpr (std::is_same_v<T, FigureLine>) {
+                    for (const auto& p : e.points)
+                        if (auto pk = finite_point(p); !pk)
+                            return pk;
+                    return finite_colour(e.colour);
+                } else if constexpr (std::is_same_v<T, ReferenceLine>) {
+                    if (!std::isfinite(e.at))
+                        return ::testing::AssertionFailure() << "reference line at " << e.at;
+                    return finite_colour(e.colour);
+                } else if constexpr (std::is_same_v<T, DotMarker>) {
+                    if (auto pk = finite_point(e.centre); !pk)
+                        return pk;
+                    return finite_colour(e.fill);
+                } else if constexpr (std::is_same_v<T, FigureText>) {
+                    return finite_point(e.position);
+                } else {
+                    if (auto pk = finite_point(e.centre); !pk)
+                        return pk;
+                    if (!std::isfinite(e.radius))
+                        return ::testing::AssertionFailure() << "radius " << e.radius;
+                    return finite_colour(e.colour);
+                }
+            },
+            fig.elements[k]);
+        if (!ok)
+            return ok << " in element " << k;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace virelle::testing
