@@ -235,6 +235,12 @@ void Luv_to_XYZ(std::span<const Luv> in, std::span<XYZ> out)
     const double vn = 9.0 * cie::kD65_y / dn;
     for (size_t i = 0; i < in.size(); ++i) {
         const auto [L, us, vs] = in[i];
+        if (L == 0.0) {
+            // X and Z vanish with Y as L* falls to 0 for any finite u*, v*:
+            // black, where the formula itself would divide by zero.
+            out[i] = {0.0, 0.0, 0.0};
+            continue;
+        }
         const double Y = lightness_inverse(L);
         // Two divisions a sample instead of four: they bound the speed here.
         const double per_chroma = 1.0 / (13.0 * L);

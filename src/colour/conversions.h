@@ -29,8 +29,8 @@ void xyY_to_XYZ(std::span<const xyY> in, std::span<XYZ> out);
 // overflow); v' = -inf is floored too.
 void uvprimeY_to_XYZ(std::span<const uvY> in, std::span<XYZ> out);
 
-// CIE 1976 L*u*v* inverse, white D65, L* in [0, 100]. L* = 0 divides by zero
-// (u* = v* = 0 gives NaN, others infinities); callers whiten NaN samples.
+// CIE 1976 L*u*v* inverse, white D65, L* in [0, 100]. L* = 0 gives black,
+// the limit of the inverse there, instead of dividing by zero.
 void Luv_to_XYZ(std::span<const Luv> in, std::span<XYZ> out);
 
 // CIE 1976 L*a*b* inverse (white D65) followed by XYZ -> display sRGB.

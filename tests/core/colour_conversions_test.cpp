@@ -164,7 +164,8 @@ TEST(ColourConversions, EdgeCases)
         {"L*u*v*->XYZ of the white", [] { return Luv_XYZ(100, 0, 0); }, {kWhiteX, 1, kWhiteZ}, tiny},
         {"L*u*v*->XYZ on the linear segment", [] { return Luv_XYZ(4, 0, 0); },
          {kWhiteX * 4 * 27 / 24389, 4.0 * 27 / 24389, kWhiteZ * 4 * 27 / 24389}, tiny},
-        {"L*u*v*->XYZ at L*=0 with u*=v*=0 is NaN", [] { return Luv_XYZ(0, 0, 0); }, {kNaN, 0, kNaN}, 0},
+        {"L*u*v*->XYZ at L*=0 is black", [] { return Luv_XYZ(0, 0, 0); }, {0, 0, 0}, 0},
+        {"L*u*v*->XYZ at L*=0 is black for any chroma", [] { return Luv_XYZ(0, 80, -120); }, {0, 0, 0}, 0},
         {"XYZ->sRGB of black", [] { return XYZ_RGB(0, 0, 0); }, {0, 0, 0}, 0},
         {"XYZ->sRGB of the D65 white", [] { return XYZ_RGB(kWhiteX, 1, kWhiteZ); }, {1, 1, 1}, tiny},
         // Mid grey: linear 0.2 on every channel encodes to 1.055 * 0.2^(1/2.4) - 0.055.

@@ -352,10 +352,12 @@ TEST_P(Plane, ZeroLightnessGivesAFiniteFigure)
             const RGB want = nan ? kWhite : c;
             ASSERT_TRUE(same_colour(fig.raster.at(j, i), want)) << "sample " << j << "," << i;
         }
-    if (p.build == build_Lab_diagram) {
-        EXPECT_EQ(whitened, 0) << "the L*a*b* inverse has no division by L*";
-        const RGB centre = fig.raster.at(10, 10);
-        EXPECT_NEAR(std::max({centre.r, centre.g, centre.b}), 0.0, 1e-12) << "L* = 0 is black";
+    EXPECT_EQ(whitened, 0) << "no sample at L* = 0 lacks a colour";
+    const RGB centre = fig.raster.at(10, 10);
+    EXPECT_NEAR(std::max({centre.r, centre.g, centre.b}), 0.0, 1e-12) << "L* = 0 is black";
+    if (p.build == build_Luv_diagram) {
+        const RGB corner = fig.raster.at(0, 20);
+        EXPECT_EQ(corner, kBlack) << "L*u*v* at L* = 0 is black whatever u*, v*";
     }
 }
 
