@@ -2,13 +2,17 @@
 
 #include <cmath>
 
+#include <iostream>
+
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QFont>
 #include <QFontMetrics>
 #include <QPushButton>
 #include <QResizeEvent>
 
 #include "app/figure_canvas.h"
+#include "export/write_figure.h"
 #include "form/push_button.h"
 
 namespace virelle {
@@ -17,6 +21,11 @@ DiagramWindow::DiagramWindow(DiagramSettings& settings, std::shared_ptr<const Di
                              QWidget* parent)
     : QWidget(parent), settings_(settings), figure_(std::move(figure))
 {
+    save_dialog_runner_ = [](QFileDialog& dialog) {
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return QString();
+        return dialog.selectedFiles().front();
+    };
     setWindowTitle(QStringLiteral("Diagram"));
     resize(700, 700);
     move(70, 40);
@@ -44,9 +53,23 @@ void DiagramWindow::exec()
 
 void DiagramWindow::save()
 {
-    // Writing the figure to a file comes with the export: the dialog, then
-    // the canvas's renderer at canvas_->size_in() and 400 dpi. Until then
-    // Save leaves everything as it is.
+    QFileDialog dialog(this, QStringLiteral("Save Diagram"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters({QStringLiteral("PNG files (*.png)"), QStringLiteral("JPEG files (*.jpg)"),
+                           QStringLiteral("TIFF files (*.tif)"), QStringLiteral("All files (*.*)")});
+    dialog.setDefaultSuffix(QStringLiteral("png"));
+    // Suggested afresh at every press: the system's name, not the last choice.
+    dialog.selectFile(QString::fromStdString(settings_.outfile));
+
+    const QString path = save_dialog_runner_(dialog);
+    if (path.isEmpty())
+        return;
+    // The figure as it is on screen: the canvas's size, view and layout.
+    const auto written =
+        exporting::write_figure(canvas_->renderer(), path.toStdString(), canvas_->size_in(), exporting::kSaveDpi);
+    if (!written.ok)
+        std::cerr << "virelle: " << written.error << std::endl;
 }
 
 void DiagramWindow::retry() { finish(1); }

@@ -2,6 +2,7 @@
 // The diagram window of a pass: the figure in its canvas region and the
 // buttons "Save", "ReTry" and "QUIT".
 
+#include <functional>
 #include <memory>
 
 #include <QEventLoop>
@@ -10,6 +11,7 @@
 #include "diagrams/figure.h"
 #include "settings/diagram_settings.h"
 
+class QFileDialog;
 class QPushButton;
 
 namespace virelle {
@@ -30,6 +32,11 @@ public:
     // the window system closes it; the window is hidden then, and its owner
     // destroys it.
     void exec();
+
+    // Runs the save dialog and gives the chosen path, or an empty one when
+    // the user cancelled. Tests answer the dialog through this.
+    using SaveDialogRunner = std::function<QString(QFileDialog&)>;
+    void set_save_dialog_runner(SaveDialogRunner runner) { save_dialog_runner_ = std::move(runner); }
 
     // Handlers of the three buttons.
     void save();
@@ -56,6 +63,7 @@ private:
     QPushButton* save_button_ = nullptr;
     QPushButton* retry_button_ = nullptr;
     QPushButton* quit_button_ = nullptr;
+    SaveDialogRunner save_dialog_runner_;
     QEventLoop loop_;
     bool finished_ = false;
 };

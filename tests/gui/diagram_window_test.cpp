@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileDialog>
 #include <QImage>
 #include <QPushButton>
 #include <QTest>
@@ -69,6 +70,11 @@ TEST(DiagramWindow, SaveLeavesTheWindowRunning)
     DiagramSettings s;
     s.RetryFlag = 0;
     DiagramWindow w(s, green_figure());
+    bool asked = false;
+    w.set_save_dialog_runner([&](QFileDialog&) {
+        asked = true;
+        return QString(); // cancelled
+    });
     bool still_open = false;
     QTimer::singleShot(0, &w, [&] { QTest::mouseClick(w.save_button(), Qt::LeftButton); });
     QTimer::singleShot(20, &w, [&] {
@@ -76,6 +82,7 @@ TEST(DiagramWindow, SaveLeavesTheWindowRunning)
         QTest::mouseClick(w.quit_button(), Qt::LeftButton);
     });
     w.exec();
+    EXPECT_TRUE(asked);
     EXPECT_TRUE(still_open);
     EXPECT_EQ(s.RetryFlag, 0);
     EXPECT_EQ(s.System_No, 1); // nothing else in the record changed
