@@ -1,5 +1,9 @@
 #include "app/figure_canvas.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include <QMouseEvent>
 #include <QPainter>
 
 namespace virelle {
@@ -17,6 +21,45 @@ void FigureCanvas::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     renderer_.paint(painter, size_in(), kDpi);
+}
+
+void FigureCanvas::mousePressEvent(QMouseEvent* event)
+{
+    if (renderer_.figure().kind != DiagramFigure::Kind::Solid || event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    dragging_ = true;
+    drag_start_ = event->position();
+    view_at_start_ = renderer_.view();
+    setCursor(Qt::ClosedHandCursor);
+}
+
+void FigureCanvas::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!dragging_ || width() <= 0 || height() <= 0) {
+        QWidget::mouseMoveEvent(event);
+        return;
+    }
+    const QPointF d = event->position() - drag_start_;
+    plot::View3D v = view_at_start_;
+    v.azimuth_deg = std::remainder(v.azimuth_deg - d.x() / width() * 180.0, 360.0);
+    // Past straight up or down the picture would flip over.
+    v.elevation_deg = std::clamp(v.elevation_deg + d.y() / height() * 180.0, -90.0, 90.0);
+    if (!(v == renderer_.view())) {
+        renderer_.set_view(v);
+        update();
+    }
+}
+
+void FigureCanvas::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (dragging_ && event->button() == Qt::LeftButton) {
+        dragging_ = false;
+        unsetCursor();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
 }
 
 } // namespace virelle

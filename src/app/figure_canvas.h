@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include <QPointF>
 #include <QSizeF>
 #include <QWidget>
 
@@ -29,9 +30,17 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // Dragging in a 3-D figure turns the view: across for azimuth, up and
+    // down for elevation, half a turn per canvas width or height.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     plot::FigureRenderer renderer_;
+    bool dragging_ = false;
+    QPointF drag_start_;
+    plot::View3D view_at_start_;
 };
 
 } // namespace virelle
