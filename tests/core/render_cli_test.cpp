@@ -1,0 +1,122 @@
+// virelle-render run as a process: what it writes, and how it refuses.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+#include <QSvgRenderer>
+#include <QTemporaryDir>
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    QString out, err;
+};
+
+Outcome render(const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral(VIRELLE_RENDER_BINARY), args);
+    Outcome r;
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        return r;
+    }
+    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+QStringList files_in(const QString& dir) { return QDir(dir).entryList(QDir::Files | QDir::Hidden); }
+
+} // namespace
+
+TEST(RenderCli, WritesEverySystemByAnyOfItsNames)
+{
+    QTemporaryDir dir;
+    struct Case { const char* system; const char* file; QStringList extra; };
+    const Case cases[] = {
+        {"Yxy", "yxy.png", {"--set", "xy_resolution=40", "--set", "WL=off"}},
+        {"2", "luv.jpg", {"--set", "usvs_resolution=20", "--set", "L=70"}},
+        {"uv", "uv.tif", {"--set", "uv_resolution=30", "--set", "GL=off"}},
+        {"L*a*b*", "lab.svg", {"--set", "ab_resolution=10"}},
+        {"hsv2d", "wheel.pdf", {"--set", "V=0.5", "--set", "HS_resolution=20"}},
+        {"HSV(3d)", "cyl.png", {"--set", "start_angle=0.5", "--set", "theta_resolution=10"}},
+    };
+    for (const auto& c : cases) {
+        const QString path = dir.filePath(c.file);
+        const Outcome r = render(QStringList{c.system, "-o", path, "--dpi", "100"} + c.extra);
+        EXPECT_EQ(r.status, 0) << c.system << ": " << r.err.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(path)) << c.file;
+    }
+    EXPECT_FALSE(QImage(dir.filePath("yxy.png")).isNull());
+    EXPECT_TRUE(QSvgRenderer(dir.filePath("lab.svg")).isValid());
+}
+
+TEST(RenderCli, SizeAndDpiSetThePicture)
+{
+    QTemporaryDir dir;
+    const QString a = dir.filePath("a.png"), b = dir.filePath("b.png");
+    ASSERT_EQ(render({"yxy", "--set", "xy_resolution=20", "-o", a, "--dpi", "100"}).status, 0);
+    ASSERT_EQ(render({"yxy", "--set", "xy_resolution=20", "-o", b, "--dpi", "200", "--size", "630x630"}).status, 0);
+    const QImage ia(a), ib(b);
+    EXPECT_NEAR(double(ib.width()) / ia.width(), 2.0, 0.02);
+    EXPECT_NEAR(ib.dotsPerMeterX() * 0.0254, 200, 0.5);
+    // The default is the window's canvas at 400 dpi.
+    const QString c = dir.filePath("c.png");
+    ASSERT_EQ(render({"yxy", "--set", "xy_resolution=20", "-o", c}).status, 0);
+    EXPECT_NEAR(double(QImage(c).width()) / ia.width(), 4.0, 0.04);
+}
+
+TEST(RenderCli, BadValuesAreRefusedAndNothingIsWritten)
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath("x.png");
+    struct Case { QStringList args; int status; const char* says; };
+    const Case cases[] = {
+        {{"yxy", "--set", "bright_Y=150"}, 2, "bright_Y: \"150\" is out of range (accepted: 0 to 100)"},
+        {{"yxy", "--set", "xy_resolution=600.0"}, 2, "xy_resolution"},
+        {{"yxy", "--set", "xy_resolution=123456789012345678901234567890"}, 2, "out of range"},
+        {{"hsv2d", "--set", "V=nan"}, 2, "V: \"nan\" is out of range"},
+        {{"hsv3d", "--set", "start_angle=1.5", "--set", "end_angle=1"}, 2, "start_angle: \"1.5\" is out of range (accepted: 0 to 2, not above end_angle)"},
+        {{"luv", "--set", "us_min=10"}, 2, "us_min"},
+        {{"yxy", "--set", "WL=maybe"}, 2, "WL"},
+        {{"yxy", "--set", "colour=red"}, 2, "no setting is called \"colour\""},
+        {{"cmyk"}, 2, "unknown system"},
+        {{"yxy", "--dpi", "0"}, 2, "--dpi"},
+        {{"yxy", "--size", "10x10"}, 2, "--size"},
+        {{"yxy", "--bogus"}, 2, "unknown option"},
+    };
+    for (const auto& c : cases) {
+        const Outcome r = render(QStringList(c.args) << "-o" << out);
+        EXPECT_EQ(r.status, c.status) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.says))) << r.err.toStdString();
+        EXPECT_TRUE(files_in(dir.path()).isEmpty()) << c.args.join(' ').toStdString();
+    }
+}
+
+TEST(RenderCli, WriteFailuresExitOneWithTheReason)
+{
+    QTemporaryDir dir;
+    const Outcome bad_ext = render({"yxy", "-o", dir.filePath("x.bmp")});
+    EXPECT_EQ(bad_ext.status, 2);
+    EXPECT_TRUE(bad_ext.err.contains("unknown file type")) << bad_ext.err.toStdString();
+
+    const QString missing = dir.filePath("no/such/x.png");
+    const Outcome r = render({"yxy", "--set", "xy_resolution=20", "-o", missing});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.contains(missing)) << r.err.toStdString();
+    EXPECT_TRUE(files_in(dir.path()).isEmpty());
+}
+
+TEST(RenderCli, HelpAndMissingArguments)
+{
+    const Outcome help = render({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.out.startsWith("usage: virelle-render SYSTEM -o FILE"));
+    EXPECT_EQ(render({}).status, 2);
+    EXPECT_EQ(render({"yxy"}).status, 2);
+}
