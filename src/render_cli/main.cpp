@@ -82,6 +82,15 @@ std::optional<int> bounded_int(std::string_view text, int lo, int hi)
     return static_cast<int>(r.value);
 }
 
+// Headless runs (scripts, cron, CI) have no session runtime folder; Qt's note
+// about it says nothing about the figure, so it is not passed on.
+void quiet_qt_messages(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
+        return;
+    std::cerr << qFormatLogMessage(type, context, message).toStdString() << '\n';
+}
+
 int toggle_code(const std::string& value, int on, int off)
 {
     const std::string v = lower(value);
@@ -201,6 +210,7 @@ int main(int argc, char** argv)
 
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    qInstallMessageHandler(quiet_qt_messages);
     int qt_argc = 1;
     QGuiApplication app(qt_argc, argv);
 
