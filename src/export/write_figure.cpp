@@ -102,6 +102,18 @@ WriteResult write_figure(plot::FigureRenderer& renderer, const std::string& path
 
     bool written = false;
     QString why;
+    const bool vector = *format == FileFormat::Svg || *format == FileFormat::Pdf;
+    const QRectF box = vector ? crop_box(renderer, size_in, dpi) : QRectF();
+    auto paint_vector = [&](QPaintDevice& device) {
+        QPainter painter;
+        if (painter.begin(&device)) {
+            paint_into(renderer, painter, box, size_in, dpi);
+            if (painter.end())
+                return true;
+        }
+        why = "the picture could not be painted";
+        return false;
+    };
     switch (*format) {
     case FileFormat::Png:
     case FileFormat::Jpeg:
@@ -125,39 +137,23 @@ WriteResult write_figure(plot::FigureRenderer& renderer, const std::string& path
         break;
     }
     case FileFormat::Svg: {
-        const QRectF box = crop_box(renderer, size_in, dpi);
         QSvgGenerator svg;
         svg.setOutputDevice(&file);
         svg.setResolution(static_cast<int>(std::lround(dpi)));
         svg.setSize(box.size().toSize());
         svg.setViewBox(QRectF(QPointF(0, 0), box.size()));
         svg.setTitle(QString::fromStdString(renderer.figure().title));
-        QPainter painter;
-        written = painter.begin(&svg);
-        if (written) {
-            paint_into(renderer, painter, box, size_in, dpi);
-            written = painter.end();
-        }
-        if (!written)
-            why = "the SVG could not be painted";
+        written = paint_vector(svg);
         break;
     }
     case FileFormat::Pdf: {
-        const QRectF box = crop_box(renderer, size_in, dpi);
         QPdfWriter pdf(&file);
         pdf.setResolution(static_cast<int>(std::lround(dpi)));
         pdf.setTitle(QString::fromStdString(renderer.figure().title));
         pdf.setCreator("Virelle");
         pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
         pdf.setPageSize(QPageSize(box.size() / dpi, QPageSize::Inch, QString(), QPageSize::ExactMatch));
-        QPainter painter;
-        written = painter.begin(&pdf);
-        if (written) {
-            paint_into(renderer, painter, box, size_in, dpi);
-            written = painter.end();
-        }
-        if (!written)
-            why = "the PDF could not be painted";
+        written = paint_vector(pdf);
         break;
     }
     }
