@@ -1,0 +1,97 @@
+// The passes of a run driven in-process: whatever window is up gets answered
+// as a user would, and the loop must end exactly when the user says so.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QVariant>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/diagram_window.h"
+#include "app/retry_loop.h"
+#include "form/start_window.h"
+
+using namespace virelle;
+
+namespace {
+
+// Answers each window as it comes up: the parameter window by closing it, the
+// diagram window with the next action of the script. Records what it saw.
+class Driver {
+public:
+    explicit Driver(std::vector<std::function<void(DiagramWindow&)>> diagram_actions)
+        : actions_(std::move(diagram_actions))
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { poke(); });
+        timer_.start(10);
+    }
+
+    std::vector<std::string> seen;
+
+private:
+    void poke()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            // Marked on the widget itself: a new window may take a deleted one's address.
+            if (!w->isVisible() || w->property("driver_seen").toBool())
+                continue;
+            if (auto* start = qobject_cast<StartWindow*>(w)) {
+                w->setProperty("driver_seen", true);
+                seen.push_back("parameters");
+                start->close();
+                return;
+            }
+            if (auto* diagram = qobject_cast<DiagramWindow*>(w)) {
+                w->setProperty("driver_seen", true);
+                seen.push_back("diagram: " + diagram->figure()->title);
+                if (next_ < actions_.size())
+                    actions_[next_++](*diagram);
+                return;
+            }
+        }
+    }
+
+    std::vector<std::function<void(DiagramWindow&)>> actions_;
+    size_t next_ = 0;
+    QTimer timer_;
+};
+
+void click(QPushButton* b) { QTest::mouseClick(b, Qt::LeftButton); }
+
+} // namespace
+
+TEST(RetryLoop, ReTryStartsAnotherPassAndQuitOrClosingEndsTheRun)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::function<void(DiagramWindow&)>> actions;
+        size_t passes;
+    };
+    const std::vector<Case> cases = {
+        {"QUIT at once", {[](DiagramWindow& w) { click(w.quit_button()); }}, 1},
+        {"closed at once", {[](DiagramWindow& w) { w.close(); }}, 1},
+        {"ReTry twice, then QUIT",
+         {[](DiagramWindow& w) { click(w.retry_button()); }, [](DiagramWindow& w) { click(w.retry_button()); },
+          [](DiagramWindow& w) { click(w.quit_button()); }},
+         3},
+    };
+    for (const auto& c : cases) {
+        DiagramSettings settings, accepted;
+        settings.xy_resolution = 20; // keep each pass quick
+        Driver driver(c.actions);
+        run_passes(settings, accepted);
+        EXPECT_EQ(settings.RetryFlag, 0) << c.name;
+        ASSERT_EQ(driver.seen.size(), 2 * c.passes) << c.name;
+        for (size_t i = 0; i < c.passes; ++i) {
+            EXPECT_EQ(driver.seen[2 * i], "parameters") << c.name;
+            // A parameter window closed untouched draws the Yxy diagram of the defaults.
+            EXPECT_EQ(driver.seen[2 * i + 1], "diagram: Yxy Diagram (Y=100)") << c.name;
+        }
+    }
+}
