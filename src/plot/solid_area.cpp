@@ -38,6 +38,7 @@ constexpr double kTickLabelShiftPt = 3.5 + 8;                // tick pad + label
 constexpr double kAxisLabelShiftPt = 4 + 21;                 // label pad + label offset, pt
 constexpr double kTitlePadPt = 6;                            // baseline above the box, pt
 constexpr int kRotateLabelsLongerThan = 4;                   // characters
+constexpr double kTickLabelGapEm = 0.3;                      // least room between tick labels
 
 // Box corners (bit pattern as listed) and the faces at the min and max of each axis.
 constexpr int kCorner[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
@@ -112,7 +113,97 @@ Vec3 away_from_centre(Vec3 p, const Vec3& centre, const Vec3& d, int keep)
     return p;
 }
 
-Layout make_layout(const DiagramFigure& fig, const Limits3& lim, const QRectF& canvas, double dpi, const View3D& view)
+// Fonts sized in points of the canvas: a point is dpi / 72 device pixels,
+// whatever the logical dpi of the device.
+class TextPainter {
+public:
+    TextPainter(QPaintDevice* device, double dpi) : device_(device), dpi_(dpi) {}
+
+    // Where the text goes: its baseline origin, and the box it covers.
+    struct Placed {
+        QFont font;
+        QPointF origin;
+        QRectF bounds;
+    };
+
+    std::optional<Placed> place(const TextItem& t) const
+    {
+        if (t.text.isEmpty() || !t.font || !(t.font->size_pt > 0) || !device_ || device_->logicalDpiY() <= 0)
+            return std::nullopt;
+        Placed p{font(*t.font), {}, {}};
+        const QFontMetricsF fm(p.font, device_);
+        const QRectF ink = fm.tightBoundingRect(t.text), lp = fm.tightBoundingRect(QStringLiteral("lp"));
+        const double w = fm.horizontalAdvance(t.text);
+        const double ascent = std::max(-ink.top(), -lp.top()), descent = std::max(ink.bottom(), lp.bottom());
+        // Box about the baseline origin, turned; then aligned by its bounds.
+        const QRectF box(0, -ascent, w, ascent + descent);
+        QTransform turn;
+        turn.rotate(-t.angle_deg);
+        const QRectF r = turn.mapRect(box);
+        double ox = t.anchor.x(), oy = t.anchor.y();
+        switch (t.h) {
+        case HAlign::Left: ox -= r.left(); break;
+        case HAlign::Center: ox -= r.center().x(); break;
+        case HAlign::Right: ox -= r.right(); break;
+        }
+        switch (t.v) {
+        case VAlign::Top: oy -= r.top(); break;
+        case VAlign::Center: oy -= r.center().y(); break;
+        case VAlign::Baseline: break;
+        case VAlign::Bottom: oy -= r.bottom(); break;
+        }
+        p.origin = QPointF(ox, oy);
+        p.bounds = r.translated(ox, oy);
+        return p;
+    }
+
+    void draw(QPainter& painter, const TextItem& t) const
+    {
+        const auto p = place(t);
+        if (!p)
+            return;
+        painter.save();
+        painter.setFont(p->font);
+        painter.setPen(Qt::black);
+        painter.translate(p->origin);
+        painter.rotate(-t.angle_deg);
+        painter.drawText(QPointF(0, 0), t.text);
+        painter.restore();
+    }
+
+private:
+    QFont font(const FontSpec& f) const
+    {
+        QFont font(QString::fromStdString(f.family));
+        font.setPointSizeF(f.size_pt * dpi_ / device_->logicalDpiY());
+        font.setBold(f.bold);
+        return font;
+    }
+
+    QPaintDevice* device_;
+    double dpi_;
+};
+
+// Texts are measured as on an image, whatever the target: the layout then does
+// not depend on the device, and drawn_bounds() matches what paint() chose.
+QPaintDevice* measuring_device()
+{
+    static QImage probe(1, 1, QImage::Format_ARGB32_Premultiplied);
+    return &probe;
+}
+
+// Room between two boxes; 0 when they touch or overlap.
+double clearance(const QRectF& a, const QRectF& b)
+{
+    const double dx = std::max({0.0, a.left() - b.right(), b.left() - a.right()});
+    const double dy = std::max({0.0, a.top() - b.bottom(), b.top() - a.bottom()});
+    return std::hypot(dx, dy);
+}
+
+// `measure` sizes the tick labels, so that ticks are chosen the same way
+// whichever device is painted on.
+Layout make_layout(const DiagramFigure& fig, const Limits3& lim, const QRectF& canvas, double dpi, const View3D& view,
+                   const TextPainter& measure)
 {
     Layout L;
     if (!(dpi > 0) || !std::isfinite(dpi) || !finite(canvas) || !(canvas.width() > 0) || !(canvas.height() > 0))
@@ -189,20 +280,88 @@ Layout make_layout(const DiagramFigure& fig, const Limits3& lim, const QRectF& c
         label_shift[i] = kAxisLabelShiftPt * per_pt * delta[i];
     }
     const std::string* labels[3] = {&fig.x_label, &fig.y_label, &fig.z_label};
+    const double gap = kTickLabelGapEm * fig.typography.tick_label.size_pt * L.px_per_pt;
+    std::vector<QRectF> taken; // tick label boxes of the axes laid out so far
 
-    for (int i = 0; i < 3; ++i) {
+    // Each axis runs along one edge of the box.
+    std::array<Vec3, 3> edge_from, edge_to;
+    for (size_t i = 0; i < 3; ++i) {
+        edge_from[i] = far;
+        edge_from[i][kJuggled[i][0]] = near[kJuggled[i][0]];
+        edge_to[i] = edge_from[i];
+        edge_to[i][kJuggled[i][1]] = near[kJuggled[i][1]];
+        L.axes[i].line = QLineF(to_px(edge_from[i]), to_px(edge_to[i]));
+    }
+    // Longer axes on the screen choose their labels first: where labels of
+    // two axes would clash, the one seen more end-on gives way.
+    std::array<double, 3> screen_length;
+    for (size_t i = 0; i < 3; ++i) {
+        const double len = L.axes[i].line.length();
+        screen_length[i] = std::isfinite(len) ? len : 0;
+    }
+    std::array<int, 3> order{0, 1, 2};
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return screen_length[a] > screen_length[b]; });
+
+    for (const int i : order) {
         AxisDecor& A = L.axes[i];
-        Vec3 e1 = far;
-        e1[kJuggled[i][0]] = near[kJuggled[i][0]];
-        Vec3 e2 = e1;
-        e2[kJuggled[i][1]] = near[kJuggled[i][1]];
-        A.line = QLineF(to_px(e1), to_px(e2));
+        const Vec3& e1 = edge_from[i];
+        const Vec3& e2 = edge_to[i];
         const QPointF d = A.line.p2() - A.line.p1();
         const double line_angle = fold_text_angle(std::atan2(-d.y(), d.x()) * 180 / std::numbers::pi);
 
-        const AxisTicks ticks = make_ticks(lim[i].lo, lim[i].hi, nbins);
         const int td = kTickDir[i];
         const double tick_delta = high[td] ? delta[td] : -delta[td];
+        const auto tick_label = [&](double t, const std::string& text) {
+            Vec3 pos = e1;
+            pos[i] = t;
+            TextItem label;
+            label.text = QString::fromStdString(text);
+            label.font = &fig.typography.tick_label;
+            label.anchor = to_px(away_from_centre(pos, centre, tick_shift, i));
+            label.h = HAlign::Center;
+            label.v = VAlign::Top;
+            return label;
+        };
+
+        // Fewer bins until this axis's labels keep clear of each other. An
+        // axis seen nearly end-on may not get there with any number.
+        AxisTicks ticks;
+        std::vector<TextItem> items;
+        std::vector<std::optional<QRectF>> boxes;
+        bool fits = false;
+        for (int bins = nbins; bins >= 1 && !fits; --bins) {
+            AxisTicks next = make_ticks(lim[i].lo, lim[i].hi, bins);
+            if (bins < nbins && next.visible == ticks.visible)
+                continue; // same ticks, same verdict
+            ticks = std::move(next);
+            items.clear();
+            boxes.clear();
+            for (size_t n = 0; n < ticks.visible.size(); ++n) {
+                items.push_back(tick_label(ticks.visible[n], n < ticks.labels.size() ? ticks.labels[n] : std::string()));
+                const auto placed = measure.place(items.back());
+                boxes.push_back(placed ? std::optional<QRectF>(placed->bounds) : std::nullopt);
+            }
+            fits = true;
+            for (size_t a = 0; a < boxes.size() && fits; ++a)
+                for (size_t b = a + 1; b < boxes.size() && fits; ++b)
+                    fits = !boxes[a] || !boxes[b] || clearance(*boxes[a], *boxes[b]) >= gap;
+        }
+        // A label that still clashes, with this axis or one laid out before,
+        // is left out; its tick and grid line stay.
+        const auto clear_of = [&](const QRectF& box, const std::vector<QRectF>& others) {
+            return std::all_of(others.begin(), others.end(), [&](const QRectF& o) { return clearance(box, o) >= gap; });
+        };
+        std::vector<QRectF> kept;
+        for (size_t n = 0; n < items.size(); ++n) {
+            if (!boxes[n])
+                continue;
+            if (clear_of(*boxes[n], kept) && clear_of(*boxes[n], taken))
+                kept.push_back(*boxes[n]);
+            else
+                items[n].text.clear();
+        }
+        taken.insert(taken.end(), kept.begin(), kept.end());
+
         for (size_t n = 0; n < ticks.visible.size(); ++n) {
             const double t = ticks.visible[n];
             // Grid line: across both panes that hold this axis's direction.
@@ -219,15 +378,8 @@ Layout make_layout(const DiagramFigure& fig, const Limits3& lim, const QRectF& c
             in[td] += kTickInside * tick_delta;
             out[td] -= kTickOutside * tick_delta;
             A.ticks.emplace_back(to_px(in), to_px(out));
-
-            TextItem label;
-            label.text = QString::fromStdString(n < ticks.labels.size() ? ticks.labels[n] : std::string());
-            label.font = &fig.typography.tick_label;
-            label.anchor = to_px(away_from_centre(pos, centre, tick_shift, i));
-            label.h = HAlign::Center;
-            label.v = VAlign::Top;
-            A.tick_labels.push_back(std::move(label));
         }
+        A.tick_labels = std::move(items);
 
         Vec3 mid;
         for (size_t c = 0; c < 3; ++c)
@@ -253,77 +405,6 @@ Layout make_layout(const DiagramFigure& fig, const Limits3& lim, const QRectF& c
     L.title.v = VAlign::Baseline;
     return L;
 }
-
-// Fonts sized in points of the canvas: a point is dpi / 72 device pixels,
-// whatever the logical dpi of the device.
-class TextPainter {
-public:
-    TextPainter(QPaintDevice* device, double dpi) : device_(device), dpi_(dpi) {}
-
-    // Where the text goes: its baseline origin, and the box it covers.
-    struct Placed {
-        QFont font;
-        QPointF origin;
-        QRectF bounds;
-    };
-
-    std::optional<Placed> place(const TextItem& t) const
-    {
-        if (t.text.isEmpty() || !t.font || !(t.font->size_pt > 0) || !device_ || device_->logicalDpiY() <= 0)
-            return std::nullopt;
-        Placed p{font(*t.font), {}, {}};
-        const QFontMetricsF fm(p.font, device_);
-        const QRectF ink = fm.tightBoundingRect(t.text), lp = fm.tightBoundingRect(QStringLiteral("lp"));
-        const double w = fm.horizontalAdvance(t.text);
-        const double ascent = std::max(-ink.top(), -lp.top()), descent = std::max(ink.bottom(), lp.bottom());
-        // Box about the baseline origin, turned; then aligned by its bounds.
-        const QRectF box(0, -ascent, w, ascent + descent);
-        QTransform turn;
-        turn.rotate(-t.angle_deg);
-        const QRectF r = turn.mapRect(box);
-        double ox = t.anchor.x(), oy = t.anchor.y();
-        switch (t.h) {
-        case HAlign::Left: ox -= r.left(); break;
-        case HAlign::Center: ox -= r.center().x(); break;
-        case HAlign::Right: ox -= r.right(); break;
-        }
-        switch (t.v) {
-        case VAlign::Top: oy -= r.top(); break;
-        case VAlign::Center: oy -= r.center().y(); break;
-        case VAlign::Baseline: break;
-        case VAlign::Bottom: oy -= r.bottom(); break;
-        }
-        p.origin = QPointF(ox, oy);
-        p.bounds = r.translated(ox, oy);
-        return p;
-    }
-
-    void draw(QPainter& painter, const TextItem& t) const
-    {
-        const auto p = place(t);
-        if (!p)
-            return;
-        painter.save();
-        painter.setFont(p->font);
-        painter.setPen(Qt::black);
-        painter.translate(p->origin);
-        painter.rotate(-t.angle_deg);
-        painter.drawText(QPointF(0, 0), t.text);
-        painter.restore();
-    }
-
-private:
-    QFont font(const FontSpec& f) const
-    {
-        QFont font(QString::fromStdString(f.family));
-        font.setPointSizeF(f.size_pt * dpi_ / device_->logicalDpiY());
-        font.setBold(f.bold);
-        return font;
-    }
-
-    QPaintDevice* device_;
-    double dpi_;
-};
 
 QPen line_pen(const QColor& c, double width_pt, double px_per_pt, Qt::PenCapStyle cap)
 {
@@ -621,7 +702,8 @@ void SolidArea::paint(QPainter& painter, const QRectF& canvas_px, double dpi, co
 {
     State& st = *state_;
     st.prepare(figure_);
-    const Layout L = make_layout(figure_, st.limits, canvas_px, dpi, view);
+    const TextPainter measure(measuring_device(), dpi);
+    const Layout L = make_layout(figure_, st.limits, canvas_px, dpi, view, measure);
     if (!L.ok)
         return;
     const TextPainter text(painter.device(), dpi);
@@ -639,12 +721,28 @@ QRectF SolidArea::drawn_bounds(const QRectF& canvas_px, double dpi, const View3D
 {
     State& st = *state_;
     st.prepare(figure_);
-    const Layout L = make_layout(figure_, st.limits, canvas_px, dpi, view);
+    const TextPainter measure(measuring_device(), dpi);
+    const Layout L = make_layout(figure_, st.limits, canvas_px, dpi, view, measure);
     if (!L.ok)
         return {};
-    // Measured as on an image; cells never leave the box, which is included.
-    static QImage probe(1, 1, QImage::Format_ARGB32_Premultiplied);
-    return decoration_bounds(L, TextPainter(&probe, dpi));
+    // Cells never leave the box, which is included.
+    return decoration_bounds(L, measure);
+}
+
+std::vector<SolidArea::TickLabel> SolidArea::tick_labels(const QRectF& canvas_px, double dpi, const View3D& view)
+{
+    State& st = *state_;
+    st.prepare(figure_);
+    const TextPainter measure(measuring_device(), dpi);
+    const Layout L = make_layout(figure_, st.limits, canvas_px, dpi, view, measure);
+    std::vector<TickLabel> out;
+    if (!L.ok)
+        return out;
+    for (int i = 0; i < 3; ++i)
+        for (const TextItem& t : L.axes[i].tick_labels)
+            if (const auto p = measure.place(t))
+                out.push_back({i, t.text, p->bounds});
+    return out;
 }
 
 } // namespace virelle::plot

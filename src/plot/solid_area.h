@@ -4,8 +4,10 @@
 // between repaints (projected cells, sort order) for the next one.
 
 #include <memory>
+#include <vector>
 
 #include <QRectF>
+#include <QString>
 
 #include "diagrams/figure.h"
 #include "plot/figure_renderer.h"
@@ -26,6 +28,15 @@ public:
 
     // Box of everything paint() draws, in the same device pixels.
     QRectF drawn_bounds(const QRectF& canvas_px, double dpi, const View3D& view);
+
+    // The tick labels paint() draws: axis (0 x, 1 y, 2 z), text, and the box
+    // it is measured to cover, in the same device pixels; in painting order.
+    struct TickLabel {
+        int axis = 0;
+        QString text;
+        QRectF box;
+    };
+    std::vector<TickLabel> tick_labels(const QRectF& canvas_px, double dpi, const View3D& view);
 
 private:
     struct State;

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <map>
+#include <set>
 
+#include <QFont>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QPicture>
@@ -336,4 +340,98 @@ TEST(SolidArea, ScaledPainterGetsCellsAtDeviceResolution)
             }
     EXPECT_GT(cells, 100000);
     EXPECT_GT(same, cells * 999 / 1000);
+}
+
+namespace {
+
+// Room between two boxes; 0 when they touch or overlap.
+double clearance(const QRectF& a, const QRectF& b)
+{
+    const double dx = std::max({0.0, a.left() - b.right(), b.left() - a.right()});
+    const double dy = std::max({0.0, a.top() - b.bottom(), b.top() - a.bottom()});
+    return std::hypot(dx, dy);
+}
+
+// Digits after the decimal point: one number format per axis.
+qsizetype decimals(const QString& label)
+{
+    const qsizetype dot = label.indexOf(u'.');
+    return dot < 0 ? 0 : label.size() - dot - 1;
+}
+
+} // namespace
+
+TEST(SolidArea, TickLabelsNeverTouch)
+{
+    // Paper sizes and views a drag reaches: the labels of every axis keep
+    // 0.3 em apart from each other and from the other axes' labels. An axis
+    // seen end-on may lose its labels; every other keeps at least two.
+    const DiagramFigure fig = build_HSV_cylinder(DiagramSettings{});
+    SolidArea area(fig);
+    struct Case {
+        View3D view;
+        std::array<int, 3> least_labels;
+    };
+    const Case cases[] = {
+        {{}, {2, 2, 2}},          {{48, -85}, {2, 2, 2}},  {{10, 30}, {2, 2, 2}},
+        {{60, -130}, {2, 2, 2}},  {{20, 160}, {2, 2, 2}},  {{-25, -20}, {2, 2, 2}},
+        {{0, 0}, {0, 2, 2}},      {{0, -90}, {2, 0, 2}},   {{90, -60}, {2, 2, 0}},
+    };
+    for (const double inches : {4.0, 6.3, 9.0})
+        for (const double dpi : {100.0, 400.0})
+            for (const auto& [view, least_labels] : cases) {
+                const int px = static_cast<int>(std::lround(inches * dpi));
+                const QRectF canvas(0, 0, px, px);
+                const auto labels = area.tick_labels(canvas, dpi, view);
+                const std::string where = std::to_string(inches) + " in at " + std::to_string(dpi) + " dpi, view " +
+                                          std::to_string(view.elevation_deg) + "/" + std::to_string(view.azimuth_deg);
+
+                // The boxes are those of the painted texts: as wide as the
+                // text in the figure's font, and inside the drawn bounds.
+                QImage probe(1, 1, QImage::Format_ARGB32_Premultiplied);
+                QFont font(QString::fromStdString(fig.typography.tick_label.family));
+                font.setPointSizeF(fig.typography.tick_label.size_pt * dpi / probe.logicalDpiY());
+                const QFontMetricsF fm(font, &probe);
+                const QRectF bounds = area.drawn_bounds(canvas, dpi, view);
+                std::map<int, int> per_axis;
+                std::map<int, std::set<qsizetype>> formats;
+                for (const auto& l : labels) {
+                    ++per_axis[l.axis];
+                    formats[l.axis].insert(decimals(l.text));
+                    EXPECT_GE(l.box.width(), fm.horizontalAdvance(l.text) - 0.5) << where;
+                    EXPECT_GE(l.box.height(), fm.capHeight()) << where;
+                    EXPECT_TRUE(bounds.contains(l.box)) << l.text.toStdString() << ", " << where;
+                }
+                for (int axis = 0; axis < 3; ++axis) {
+                    EXPECT_GE(per_axis[axis], least_labels[axis]) << "axis " << axis << ", " << where;
+                    EXPECT_LE(formats[axis].size(), 1u) << "axis " << axis << ", " << where;
+                }
+
+                const double gap = 0.3 * fig.typography.tick_label.size_pt * dpi / 72;
+                for (size_t a = 0; a < labels.size(); ++a)
+                    for (size_t b = a + 1; b < labels.size(); ++b)
+                        EXPECT_GE(clearance(labels[a].box, labels[b].box), gap - 0.5)
+                            << labels[a].text.toStdString() << " (axis " << labels[a].axis << ") and "
+                            << labels[b].text.toStdString() << " (axis " << labels[b].axis << "), " << where;
+            }
+}
+
+TEST(SolidArea, TickLabelBoxesHoldThePaintedText)
+{
+    // No surfaces: the labels stand on white, so their ink can be found.
+    const DiagramFigure fig = solid({});
+    SolidArea area(fig);
+    for (const View3D& view : {View3D{}, View3D{48, -85}}) {
+        const QImage img = render(area, 630, 100, view);
+        const auto labels = area.tick_labels(QRectF(0, 0, 630, 630), 100, view);
+        ASSERT_FALSE(labels.empty());
+        for (const auto& l : labels) {
+            const QRect r = l.box.toAlignedRect() & img.rect();
+            int ink = 0;
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x)
+                    ink += qGray(img.pixel(x, y)) < 100;
+            EXPECT_GT(ink, 10) << l.text.toStdString();
+        }
+    }
 }
