@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <optional>
+#include <utility>
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -38,7 +40,9 @@ constexpr double kTickLabelShiftPt = 3.5 + 8;                // tick pad + label
 constexpr double kAxisLabelShiftPt = 4 + 21;                 // label pad + label offset, pt
 constexpr double kTitlePadPt = 6;                            // baseline above the box, pt
 constexpr int kRotateLabelsLongerThan = 4;                   // characters
-constexpr double kTickLabelGapEm = 0.3;                      // least room between tick labels
+constexpr double kTextGapEm = 0.3;                           // least room between any two texts
+constexpr double kCanvasPadEm = 0.3;                         // least room between a text and the canvas edge
+constexpr double kLeastZoom = 0.5;                           // the box shrinks no further to fit the canvas
 
 // Box corners (bit pattern as listed) and the faces at the min and max of each axis.
 constexpr int kCorner[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
@@ -66,26 +70,33 @@ struct AxisDecor {
     std::vector<TextItem> tick_labels;
     TextItem label;
     TextItem offset; // empty text: none
+    // Unit directions, on the screen, in which the label and the offset give
+    // way when they would touch another text: away from the box.
+    QPointF label_out, offset_out;
 };
 
 // Everything but the cells, in device pixels.
 struct Layout {
     bool ok = false;
     QRectF box;           // the square plot box
+    double zoom = 1;      // the 3-D box drawn at this share of its usual size
     double px_per_pt = 1;
     std::array<QPolygonF, 3> panes;
     std::array<AxisDecor, 3> axes;
     TextItem title;
 };
 
-// Projection plane to device pixels inside the square box.
+// Projection plane to device pixels inside the square box; a zoom below 1
+// draws smaller about the box centre.
 struct ScreenMap {
     double x0, y0, k; // px = x0 + k sx, py = y0 - k sy
-    explicit ScreenMap(const QRectF& box)
-        : x0(box.left() - kViewLo * box.width() / (kViewHi - kViewLo)),
-          y0(box.bottom() + kViewLo * box.width() / (kViewHi - kViewLo)),
-          k(box.width() / (kViewHi - kViewLo))
+    explicit ScreenMap(const QRectF& box, double zoom = 1)
     {
+        const double k1 = box.width() / (kViewHi - kViewLo);
+        const double x1 = box.left() - kViewLo * k1, y1 = box.bottom() + kViewLo * k1;
+        k = zoom * k1;
+        x0 = x1 + (1 - zoom) * (box.center().x() - x1);
+        y0 = y1 + (1 - zoom) * (box.center().y() - y1);
     }
     QPointF operator()(const Projected& p) const { return {x0 + k * p.sx, y0 - k * p.sy}; }
 };
@@ -200,10 +211,54 @@ double clearance(const QRectF& a, const QRectF& b)
     return std::hypot(dx, dy);
 }
 
+// How far a box must travel along `dir` (a unit vector) to keep `gap` clear
+// of every obstacle; 0 when it already does.
+double travel_until_clear(const QRectF& box, const QPointF& dir, const std::vector<QRectF>& obstacles, double gap)
+{
+    // Each obstacle blocks an open span of the travel: where the box meets the
+    // obstacle grown by the gap on every side.
+    std::vector<std::pair<double, double>> blocked;
+    const auto span = [](double lo, double hi, double d, double o_lo, double o_hi) {
+        constexpr double inf = std::numeric_limits<double>::infinity();
+        if (d == 0)
+            return lo < o_hi && hi > o_lo ? std::pair(-inf, inf) : std::pair(inf, -inf);
+        const double a = (o_lo - hi) / d, b = (o_hi - lo) / d;
+        return std::pair(std::min(a, b), std::max(a, b));
+    };
+    for (const QRectF& o : obstacles) {
+        const QRectF g = o.adjusted(-gap, -gap, gap, gap);
+        const auto sx = span(box.left(), box.right(), dir.x(), g.left(), g.right());
+        const auto sy = span(box.top(), box.bottom(), dir.y(), g.top(), g.bottom());
+        const double from = std::max(sx.first, sy.first), to = std::min(sx.second, sy.second);
+        if (from < to && to > 0)
+            blocked.emplace_back(from, to);
+    }
+    double t = 0;
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (const auto& [from, to] : blocked)
+            if (from < t && t < to) {
+                t = to + 1e-6;
+                moved = true;
+            }
+    }
+    return std::isfinite(t) ? t : 0;
+}
+
+// Unit vector along d, or along `fallback` when d has no usable length.
+QPointF unit_or(const QPointF& d, const QPointF& fallback)
+{
+    const double len = std::hypot(d.x(), d.y());
+    if (std::isfinite(len) && len > 1e-9)
+        return d / len;
+    return fallback;
+}
+
 // `measure` sizes the tick labels, so that ticks are chosen the same way
-// whichever device is painted on.
+// whichever device is painted on. The 3-D box is drawn at `zoom` times its
+// usual size; texts keep theirs.
 Layout make_layout(const DiagramFigure& fig, const Limits3& lim, const QRectF& canvas, double dpi, const View3D& view,
-                   const TextPainter& measure)
+                   const TextPainter& measure, double zoom)
 {
     Layout L;
     if (!(dpi > 0) || !std::isfinite(dpi) || !finite(canvas) || !(canvas.width() > 0) || !(canvas.height() > 0))
@@ -214,10 +269,11 @@ Layout make_layout(const DiagramFigure& fig, const Limits3& lim, const QRectF& c
     const double side = std::min(sub_w, sub_h);
     L.box = QRectF(canvas.left() + kSubplotLeft * W + (sub_w - side) / 2,
                    canvas.top() + (1 - kSubplotTop) * H + (sub_h - side) / 2, side, side);
+    L.zoom = zoom;
     L.ok = true;
 
     const Camera3D cam(lim, view);
-    const ScreenMap map(L.box);
+    const ScreenMap map(L.box, zoom);
     const auto to_px = [&](const Vec3& p) { return map(cam.project(p)); };
 
     // The drawn box sits a little outside the limits: range / 48 each way.
@@ -280,7 +336,7 @@ Layout make_layout(const DiagramFigure& fig, const Limits3& lim, const QRectF& c
         label_shift[i] = kAxisLabelShiftPt * per_pt * delta[i];
     }
     const std::string* labels[3] = {&fig.x_label, &fig.y_label, &fig.z_label};
-    const double gap = kTickLabelGapEm * fig.typography.tick_label.size_pt * L.px_per_pt;
+    const double gap = kTextGapEm * fig.typography.tick_label.size_pt * L.px_per_pt;
     std::vector<QRectF> taken; // tick label boxes of the axes laid out so far
 
     // Each axis runs along one edge of the box.
@@ -387,15 +443,35 @@ Layout make_layout(const DiagramFigure& fig, const Limits3& lim, const QRectF& c
         A.label.text = QString::fromStdString(*labels[i]);
         A.label.font = &fig.typography.axis_label;
         A.label.anchor = to_px(away_from_centre(mid, centre, label_shift, i));
+        const QPointF box_centre = to_px(centre);
+        A.label_out = unit_or(A.label.anchor - to_px(mid), unit_or(A.label.anchor - box_centre, QPointF(0, -1)));
         if (A.label.text.size() > kRotateLabelsLongerThan)
             A.label.angle_deg = line_angle;
 
         if (!ticks.offset_text.empty()) {
             A.offset.text = QString::fromStdString(ticks.offset_text);
             A.offset.font = &fig.typography.tick_label;
-            A.offset.anchor = to_px(away_from_centre(kJuggled[i][2] == 2 ? e1 : e2, centre, label_shift, i));
+            const Vec3& end = kJuggled[i][2] == 2 ? e1 : e2;
+            A.offset.anchor = to_px(away_from_centre(end, centre, label_shift, i));
+            A.offset_out = unit_or(A.offset.anchor - to_px(end), unit_or(A.offset.anchor - box_centre, QPointF(0, -1)));
             A.offset.angle_deg = line_angle;
         }
+    }
+
+    // Offsets and axis names, in the order the axes chose their ticks, give
+    // way outwards until clear of every text placed before them.
+    std::vector<QRectF> placed = taken;
+    const auto give_way = [&](TextItem& t, const QPointF& out) {
+        const auto p = measure.place(t);
+        if (!p)
+            return;
+        const QPointF move = travel_until_clear(p->bounds, out, placed, gap) * out;
+        t.anchor += move;
+        placed.push_back(p->bounds.translated(move));
+    };
+    for (const int i : order) {
+        give_way(L.axes[i].offset, L.axes[i].offset_out);
+        give_way(L.axes[i].label, L.axes[i].label_out);
     }
 
     L.title.text = QString::fromStdString(fig.title);
@@ -403,6 +479,16 @@ Layout make_layout(const DiagramFigure& fig, const Limits3& lim, const QRectF& c
     L.title.anchor = QPointF(L.box.center().x(), L.box.top() - kTitlePadPt * L.px_per_pt);
     L.title.h = HAlign::Center;
     L.title.v = VAlign::Baseline;
+    // The title stays above everything: where it would touch a text, it rises
+    // above the highest text beneath it, so that no axis name ends up over it.
+    if (const auto p = measure.place(L.title)) {
+        double rise = travel_until_clear(p->bounds, QPointF(0, -1), placed, gap);
+        if (rise > 0)
+            for (const QRectF& r : placed)
+                if (r.right() > p->bounds.left() - gap && r.left() < p->bounds.right() + gap)
+                    rise = std::max(rise, p->bounds.bottom() - r.top() + gap);
+        L.title.anchor.ry() -= rise;
+    }
     return L;
 }
 
@@ -439,16 +525,13 @@ void draw_decorations(QPainter& painter, const Layout& L, const TextPainter& tex
     }
 }
 
-QRectF decoration_bounds(const Layout& L, const TextPainter& text)
+// Box of the 3-D box's lines: panes, axis lines, grid and ticks.
+QRectF line_bounds(const Layout& L)
 {
-    QRectF r = L.box;
+    QRectF r;
     const auto add_line = [&](const QPolygonF& poly, double width_pt) {
         const double h = width_pt * L.px_per_pt / 2;
         r |= poly.boundingRect().adjusted(-h, -h, h, h);
-    };
-    const auto add_text = [&](const TextItem& t) {
-        if (const auto p = text.place(t))
-            r |= p->bounds;
     };
     for (const QPolygonF& p : L.panes)
         add_line(p, kPaneEdgePt);
@@ -458,6 +541,18 @@ QRectF decoration_bounds(const Layout& L, const TextPainter& text)
             add_line(g, kGridPt);
         for (const QLineF& t : A.ticks)
             add_line(QPolygonF({t.p1(), t.p2()}), kTickPt);
+    }
+    return r;
+}
+
+QRectF decoration_bounds(const Layout& L, const TextPainter& text)
+{
+    QRectF r = L.box | line_bounds(L);
+    const auto add_text = [&](const TextItem& t) {
+        if (const auto p = text.place(t))
+            r |= p->bounds;
+    };
+    for (const AxisDecor& A : L.axes) {
         for (const TextItem& t : A.tick_labels)
             add_text(t);
         add_text(A.label);
@@ -465,6 +560,70 @@ QRectF decoration_bounds(const Layout& L, const TextPainter& text)
     }
     add_text(L.title);
     return r;
+}
+
+void translate(Layout& L, const QPointF& d)
+{
+    L.box.translate(d);
+    for (QPolygonF& p : L.panes)
+        p.translate(d);
+    for (AxisDecor& A : L.axes) {
+        A.line.translate(d);
+        for (QPolygonF& g : A.grid)
+            g.translate(d);
+        for (QLineF& t : A.ticks)
+            t.translate(d);
+        for (TextItem& t : A.tick_labels)
+            t.anchor += d;
+        A.label.anchor += d;
+        A.offset.anchor += d;
+    }
+    L.title.anchor += d;
+}
+
+// The layout with everything on the canvas, a little in from its edges (the
+// window shows nothing beyond them). Where the usual layout already is, it
+// stays; else it moves, and if that is not enough the 3-D box shrinks.
+Layout fit_layout(const DiagramFigure& fig, const Limits3& lim, const QRectF& canvas, double dpi, const View3D& view,
+                  const TextPainter& measure)
+{
+    double zoom = 1;
+    Layout L = make_layout(fig, lim, canvas, dpi, view, measure, zoom);
+    if (!L.ok)
+        return L;
+    const double pad = kCanvasPadEm * fig.typography.tick_label.size_pt * L.px_per_pt;
+    const QRectF room = canvas.adjusted(pad, pad, -pad, -pad);
+    const auto move_into_room = [&](const QRectF& b) {
+        // Centred where it cannot fit, else only as far as needed.
+        const auto shift = [](double lo, double hi, double room_lo, double room_hi) {
+            if (hi - lo > room_hi - room_lo)
+                return (room_lo + room_hi - lo - hi) / 2;
+            return std::max(0.0, room_lo - lo) - std::max(0.0, hi - room_hi);
+        };
+        translate(L, QPointF(shift(b.left(), b.right(), room.left(), room.right()),
+                             shift(b.top(), b.bottom(), room.top(), room.bottom())));
+    };
+    for (int round = 0; round < 8; ++round) {
+        const QRectF all = decoration_bounds(L, measure);
+        if (room.contains(all))
+            return L;
+        const QRectF lines = line_bounds(L);
+        if ((all.width() <= room.width() && all.height() <= room.height()) || zoom <= kLeastZoom ||
+            !(lines.width() > 0 && lines.height() > 0)) {
+            move_into_room(all);
+            return L;
+        }
+        // Texts keep their size: only the box's lines give back the excess.
+        double f = 1;
+        if (all.width() > room.width())
+            f = std::min(f, 1 - (all.width() - room.width()) / lines.width());
+        if (all.height() > room.height())
+            f = std::min(f, 1 - (all.height() - room.height()) / lines.height());
+        zoom = std::max(kLeastZoom, zoom * std::clamp(f, 0.5, 0.995));
+        L = make_layout(fig, lim, canvas, dpi, view, measure, zoom);
+    }
+    move_into_room(decoration_bounds(L, measure));
+    return L;
 }
 
 QRgb pack(const RGB& c)
@@ -520,10 +679,31 @@ struct SolidArea::State {
     std::optional<LayerKey> layer_key;
     QImage layer;
 
+    // The last layout: painting, bounds and texts ask for the same one.
+    struct LayoutKey {
+        QRectF canvas;
+        double dpi = 0;
+        View3D view;
+        bool operator==(const LayoutKey&) const = default;
+    };
+    std::optional<LayoutKey> layout_key;
+    Layout last_layout;
+
     void prepare(const DiagramFigure& fig);
+    const Layout& layout(const DiagramFigure& fig, const QRectF& canvas, double dpi, const View3D& v);
     void project(const View3D& v);
-    void paint_cells(QPainter& painter, const QRectF& box, const QRectF& canvas);
+    void paint_cells(QPainter& painter, const QRectF& box, double zoom, const QRectF& canvas);
 };
+
+const Layout& SolidArea::State::layout(const DiagramFigure& fig, const QRectF& canvas, double dpi, const View3D& v)
+{
+    const LayoutKey key{canvas, dpi, v};
+    if (!layout_key || !(*layout_key == key)) {
+        last_layout = fit_layout(fig, limits, canvas, dpi, v, TextPainter(measuring_device(), dpi));
+        layout_key = key;
+    }
+    return last_layout;
+}
 
 void SolidArea::State::prepare(const DiagramFigure& fig)
 {
@@ -636,11 +816,11 @@ void SolidArea::State::project(const View3D& v)
     plane_bounds = quads.empty() ? QRectF() : QRectF(QPointF(lo_x, lo_y), QPointF(hi_x, hi_y));
 }
 
-void SolidArea::State::paint_cells(QPainter& painter, const QRectF& box, const QRectF& canvas)
+void SolidArea::State::paint_cells(QPainter& painter, const QRectF& box, double zoom, const QRectF& canvas)
 {
     if (quads.empty())
         return;
-    const ScreenMap map(box);
+    const ScreenMap map(box, zoom);
 
     if (vector_target(painter)) {
         // Shapes for files that keep them; each cell's outline is stroked in
@@ -702,8 +882,7 @@ void SolidArea::paint(QPainter& painter, const QRectF& canvas_px, double dpi, co
 {
     State& st = *state_;
     st.prepare(figure_);
-    const TextPainter measure(measuring_device(), dpi);
-    const Layout L = make_layout(figure_, st.limits, canvas_px, dpi, view, measure);
+    const Layout& L = st.layout(figure_, canvas_px, dpi, view);
     if (!L.ok)
         return;
     const TextPainter text(painter.device(), dpi);
@@ -712,7 +891,7 @@ void SolidArea::paint(QPainter& painter, const QRectF& canvas_px, double dpi, co
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     draw_decorations(painter, L, text);
     st.project(view);
-    st.paint_cells(painter, L.box, canvas_px);
+    st.paint_cells(painter, L.box, L.zoom, canvas_px);
     text.draw(painter, L.title);
     painter.restore();
 }
@@ -721,27 +900,42 @@ QRectF SolidArea::drawn_bounds(const QRectF& canvas_px, double dpi, const View3D
 {
     State& st = *state_;
     st.prepare(figure_);
-    const TextPainter measure(measuring_device(), dpi);
-    const Layout L = make_layout(figure_, st.limits, canvas_px, dpi, view, measure);
+    const Layout& L = st.layout(figure_, canvas_px, dpi, view);
     if (!L.ok)
         return {};
     // Cells never leave the box, which is included.
-    return decoration_bounds(L, measure);
+    return decoration_bounds(L, TextPainter(measuring_device(), dpi));
 }
 
 std::vector<SolidArea::TickLabel> SolidArea::tick_labels(const QRectF& canvas_px, double dpi, const View3D& view)
 {
+    std::vector<TickLabel> out;
+    for (const PlacedText& t : texts(canvas_px, dpi, view))
+        if (t.role == PlacedText::Role::TickLabel)
+            out.push_back({t.axis, t.text, t.box});
+    return out;
+}
+
+std::vector<SolidArea::PlacedText> SolidArea::texts(const QRectF& canvas_px, double dpi, const View3D& view)
+{
     State& st = *state_;
     st.prepare(figure_);
-    const TextPainter measure(measuring_device(), dpi);
-    const Layout L = make_layout(figure_, st.limits, canvas_px, dpi, view, measure);
-    std::vector<TickLabel> out;
+    const Layout& L = st.layout(figure_, canvas_px, dpi, view);
+    std::vector<PlacedText> out;
     if (!L.ok)
         return out;
-    for (int i = 0; i < 3; ++i)
+    const TextPainter measure(measuring_device(), dpi);
+    const auto add = [&](PlacedText::Role role, int axis, const TextItem& t) {
+        if (const auto p = measure.place(t))
+            out.push_back({role, axis, t.text, p->bounds});
+    };
+    for (int i = 0; i < 3; ++i) {
         for (const TextItem& t : L.axes[i].tick_labels)
-            if (const auto p = measure.place(t))
-                out.push_back({i, t.text, p->bounds});
+            add(PlacedText::Role::TickLabel, i, t);
+        add(PlacedText::Role::Offset, i, L.axes[i].offset);
+        add(PlacedText::Role::AxisLabel, i, L.axes[i].label);
+    }
+    add(PlacedText::Role::Title, -1, L.title);
     return out;
 }
 

@@ -416,22 +416,89 @@ TEST(SolidArea, TickLabelsNeverTouch)
             }
 }
 
-TEST(SolidArea, TickLabelBoxesHoldThePaintedText)
+TEST(SolidArea, TextBoxesHoldThePaintedText)
 {
-    // No surfaces: the labels stand on white, so their ink can be found.
+    // No surfaces: the texts stand on white, so their ink can be found. The
+    // small canvas makes the layout move and shrink to fit.
     const DiagramFigure fig = solid({});
     SolidArea area(fig);
-    for (const View3D& view : {View3D{}, View3D{48, -85}}) {
-        const QImage img = render(area, 630, 100, view);
-        const auto labels = area.tick_labels(QRectF(0, 0, 630, 630), 100, view);
-        ASSERT_FALSE(labels.empty());
-        for (const auto& l : labels) {
-            const QRect r = l.box.toAlignedRect() & img.rect();
+    struct Case {
+        View3D view;
+        int px;
+    };
+    for (const auto& [view, px] : {Case{{}, 630}, Case{{48, -85}, 630}, Case{{-25, -20}, 400}, Case{{90, -60}, 400}}) {
+        const QImage img = render(area, px, 100, view);
+        const auto texts = area.texts(QRectF(0, 0, px, px), 100, view);
+        ASSERT_GE(texts.size(), 8u);
+        for (const auto& t : texts) {
+            const QRect r = t.box.toAlignedRect() & img.rect();
             int ink = 0;
             for (int y = r.top(); y <= r.bottom(); ++y)
                 for (int x = r.left(); x <= r.right(); ++x)
                     ink += qGray(img.pixel(x, y)) < 100;
-            EXPECT_GT(ink, 10) << l.text.toStdString();
+            EXPECT_GT(ink, 10) << t.text.toStdString() << ", view " << view.elevation_deg << "/" << view.azimuth_deg;
         }
     }
+}
+
+namespace {
+
+using Role = SolidArea::PlacedText::Role;
+
+std::string describe(const SolidArea::PlacedText& t)
+{
+    static const char* const roles[] = {"tick label", "offset", "axis name", "title"};
+    return std::string(roles[static_cast<int>(t.role)]) + " \"" + t.text.toStdString() + "\" (axis " +
+           std::to_string(t.axis) + ")";
+}
+
+} // namespace
+
+TEST(SolidArea, TextsNeverTouchAndStayOnTheCanvas)
+{
+    // Views a drag reaches, end-on ones included, on small, usual and large
+    // paper: tick labels, axis names and the title keep 0.3 em apart, lie on
+    // the canvas (the window cuts everything beyond it) and inside the drawn
+    // bounds, which hold every painted pixel.
+    const DiagramFigure fig = build_HSV_cylinder(DiagramSettings{});
+    SolidArea area(fig);
+    const View3D views[] = {{},         {48, -85}, {90, -60}, {-25, -20}, {10, 30},  {60, -130},
+                            {20, 160},  {0, 0},    {0, -90},  {-90, 30},  {90, 0},   {-60, 120}};
+    for (const double inches : {4.0, 6.3, 9.0})
+        for (const double dpi : {100.0, 400.0})
+            for (const View3D& view : views) {
+                const int px = static_cast<int>(std::lround(inches * dpi));
+                const QRectF canvas(0, 0, px, px);
+                const std::string where = std::to_string(inches) + " in at " + std::to_string(dpi) + " dpi, view " +
+                                          std::to_string(view.elevation_deg) + "/" + std::to_string(view.azimuth_deg);
+                const auto texts = area.texts(canvas, dpi, view);
+                const QRectF bounds = area.drawn_bounds(canvas, dpi, view);
+                EXPECT_TRUE(canvas.contains(bounds)) << where;
+
+                std::map<Role, int> per_role;
+                for (const auto& t : texts) {
+                    ++per_role[t.role];
+                    EXPECT_TRUE(canvas.contains(t.box)) << describe(t) << " leaves the canvas, " << where;
+                    EXPECT_TRUE(bounds.contains(t.box)) << describe(t) << ", " << where;
+                }
+                EXPECT_EQ(per_role[Role::Title], 1) << where;
+                EXPECT_EQ(per_role[Role::AxisLabel], 3) << where;
+                EXPECT_GE(per_role[Role::TickLabel], 4) << where;
+
+                const double gap = 0.3 * fig.typography.tick_label.size_pt * dpi / 72;
+                for (size_t a = 0; a < texts.size(); ++a)
+                    for (size_t b = a + 1; b < texts.size(); ++b)
+                        EXPECT_GE(clearance(texts[a].box, texts[b].box), gap - 0.5)
+                            << describe(texts[a]) << " and " << describe(texts[b]) << ", " << where;
+
+                if (dpi > 100)
+                    continue; // the pixels once per view and paper
+                const QImage img = render(area, px, dpi, view);
+                const QRect inner = bounds.toAlignedRect();
+                int outside = 0;
+                for (int y = 0; y < img.height(); ++y)
+                    for (int x = 0; x < img.width(); ++x)
+                        outside += !inner.contains(x, y) && img.pixel(x, y) != qRgb(255, 255, 255);
+                EXPECT_EQ(outside, 0) << "pixels drawn outside the bounds, " << where;
+            }
 }
