@@ -5,8 +5,10 @@
 #include <QDir>
 #include <QImage>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
+#include <unistd.h>
 
 namespace {
 
@@ -110,6 +112,52 @@ TEST(RenderCli, WriteFailuresExitOneWithTheReason)
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.err.contains(missing)) << r.err.toStdString();
     EXPECT_TRUE(files_in(dir.path()).isEmpty());
+}
+
+TEST(RenderCli, AReadOnlyFolderKeepsItsOldFileAndGetsNoTemporary)
+{
+    QTemporaryDir base;
+    const QString dir = base.filePath("ro");
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const QString target = dir + "/old.png";
+    {
+        QFile old(target);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old contents");
+    }
+    // Everybody may enter, nobody may write.
+    QFile::setPermissions(base.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
+                                           QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup);
+    QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther |
+                                   QFile::ReadGroup | QFile::ExeGroup);
+
+    // Replacing the file there, and adding a new one beside it.
+    for (const QString& out : {target, dir + "/new.png"}) {
+        QStringList args{"yxy", "--set", "xy_resolution=20", "-o", out};
+        QProcess p;
+        if (geteuid() == 0) {
+            // Root writes anywhere; run the renderer as an unprivileged user.
+            const QString setpriv = QStandardPaths::findExecutable("setpriv");
+            if (setpriv.isEmpty())
+                GTEST_SKIP() << "no setpriv to drop root for this check";
+            p.start(setpriv, QStringList{"--reuid=65534", "--regid=65534", "--clear-groups",
+                                         QStringLiteral(VIRELLE_RENDER_BINARY)} + args);
+        } else {
+            p.start(QStringLiteral(VIRELLE_RENDER_BINARY), args);
+        }
+        ASSERT_TRUE(p.waitForFinished(60000));
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        if (err.contains("setpriv:"))
+            GTEST_SKIP() << "cannot drop root here: " << err.toStdString();
+        EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
+        EXPECT_TRUE(err.contains(out)) << err.toStdString();
+    }
+
+    QFile old(target);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("old contents"));
+    EXPECT_EQ(files_in(dir), QStringList{"old.png"});
+    QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 TEST(RenderCli, HelpAndMissingArguments)
