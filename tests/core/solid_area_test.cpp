@@ -304,7 +304,9 @@ TEST(SolidArea, BadInputNeverCrashes)
     EXPECT_GT(count(render(solid({holes})), qRgb(51, 102, 153)), 1000);
 
     // Canvases without size and meaningless resolutions draw nothing.
-    SolidArea area(solid({plane(0, {1, 0, 0}, 2)}));
+    // The area keeps a reference to its figure, so the figure must outlive it.
+    const DiagramFigure small = solid({plane(0, {1, 0, 0}, 2)});
+    SolidArea area(small);
     QImage img(100, 100, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::white);
     QPainter p(&img);
