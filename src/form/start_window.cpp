@@ -291,7 +291,12 @@ void StartWindow::get_system()
     const int row_height = entry_height();
     int y = kFirstRowY - kPanelTop;
     for (const Row& row : layout->rows) {
-        make_row_label(area, QString::fromUtf8(row.caption), kCaptionX, y, row.caption_width, row_height);
+        QLabel* caption =
+            make_row_label(area, QString::fromUtf8(row.caption), kCaptionX, y, row.caption_width, row_height);
+        // A toggle row's caption shares its line with the On/Off texts.
+        auto match_toggles = [caption](QButtonGroup* group) {
+            caption->resize(caption->width(), group->buttons().front()->height());
+        };
         switch (row.kind) {
         case RowKind::Single:
             add_entry(row.entry, row.entry_x, y);
@@ -303,9 +308,11 @@ void StartWindow::get_system()
             break;
         case RowKind::Wavelength:
             d->selection00 = add_toggles("selection00", WL_On, WL_Off, d->settings.WL, y);
+            match_toggles(d->selection00);
             break;
         case RowKind::Grid:
             d->selectionG0 = add_toggles("selectionG0", GL_On, GL_Off, d->settings.GL, y);
+            match_toggles(d->selectionG0);
             break;
         }
         if (row.hint)
