@@ -1,9 +1,9 @@
 // Whole-raster conversions at the largest grid (800 x 800 samples).
-#include <benchmark/benchmark.h>
-
 #include <cmath>
 #include <random>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include "colour/conversions.h"
 

@@ -1,10 +1,10 @@
 // The HSV cylinder: building its figure and painting it, at the defaults and
 // at the largest settings the form accepts (180 angles, 50 radii, 50 discs).
 
-#include <benchmark/benchmark.h>
-
 #include <QImage>
 #include <QPainter>
+
+#include <benchmark/benchmark.h>
 
 #include "diagrams/builders.h"
 #include "plot/solid_area.h"
@@ -42,9 +42,8 @@ BENCHMARK(BM_BuildCylinder)->Args({72, 20, 20})->Args({180, 50, 50})->Unit(bench
 // First paint of a new figure: everything from the figure to the pixels.
 void BM_PaintCylinder(benchmark::State& state)
 {
-    const auto fig = build_HSV_cylinder(cylinder_settings(static_cast<int>(state.range(0)),
-                                                          static_cast<int>(state.range(1)),
-                                                          static_cast<int>(state.range(2))));
+    const auto fig = build_HSV_cylinder(cylinder_settings(
+        static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), static_cast<int>(state.range(2))));
     QImage img(630, 630, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         plot::SolidArea area(fig);
@@ -56,9 +55,8 @@ BENCHMARK(BM_PaintCylinder)->Args({72, 20, 20})->Args({180, 50, 50})->Unit(bench
 // A drag: every paint sees another view.
 void BM_RepaintAfterViewChange(benchmark::State& state)
 {
-    const auto fig = build_HSV_cylinder(cylinder_settings(static_cast<int>(state.range(0)),
-                                                          static_cast<int>(state.range(1)),
-                                                          static_cast<int>(state.range(2))));
+    const auto fig = build_HSV_cylinder(cylinder_settings(
+        static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), static_cast<int>(state.range(2))));
     QImage img(630, 630, QImage::Format_ARGB32_Premultiplied);
     plot::SolidArea area(fig);
     paint_once(area, img, 100, {});
@@ -86,9 +84,8 @@ BENCHMARK(BM_RepaintAfterResize)->Unit(benchmark::kMillisecond);
 // Saving: 6.3 in at 400 dpi.
 void BM_PaintCylinder400dpi(benchmark::State& state)
 {
-    const auto fig = build_HSV_cylinder(cylinder_settings(static_cast<int>(state.range(0)),
-                                                          static_cast<int>(state.range(1)),
-                                                          static_cast<int>(state.range(2))));
+    const auto fig = build_HSV_cylinder(cylinder_settings(
+        static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), static_cast<int>(state.range(2))));
     QImage img(2520, 2520, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         plot::SolidArea area(fig);

@@ -1,12 +1,13 @@
 // Saving the default Yxy diagram at 400 dpi: painting, cropping and encoding.
 
-#include <benchmark/benchmark.h>
+#include <memory>
 
 #include <QBuffer>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QTemporaryDir>
-#include <memory>
+
+#include <benchmark/benchmark.h>
 
 #include "diagrams/builders.h"
 #include "export/write_figure.h"

@@ -1,8 +1,8 @@
 // The inside test of a whole raster against the xy spectral locus (471
 // samples, 472 outline points). Target: 800 x 800 samples in 5 ms or less.
-#include <benchmark/benchmark.h>
-
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include "colour/spectral_locus.h"
 #include "diagrams/sample_grid.h"

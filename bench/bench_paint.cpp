@@ -1,15 +1,15 @@
 // Painting a flat figure of the largest raster into the window's canvas size
 // (6.3 x 6.3 in at 100 dpi). Target: 20 ms per paint.
 
-#include <benchmark/benchmark.h>
+#include <cmath>
+#include <memory>
+#include <numbers>
 
 #include <QImage>
 #include <QPainter>
 #include <QString>
 
-#include <cmath>
-#include <memory>
-#include <numbers>
+#include <benchmark/benchmark.h>
 
 #include "diagrams/figure.h"
 #include "plot/figure_renderer.h"

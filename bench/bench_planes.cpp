@@ -1,10 +1,10 @@
 // The three raster builders at the largest resolution the form accepts
 // (800 samples per axis); each should stay within 40 ms in Release.
 
-#include <benchmark/benchmark.h>
-
 #include <algorithm>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include "diagrams/builders.h"
 
@@ -37,7 +37,10 @@ void BM_HSV_wheel(benchmark::State& state)
 }
 
 // On a shared machine the fastest repetition is the steadiest figure.
-double fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+double fastest(const std::vector<double>& v)
+{
+    return *std::min_element(v.begin(), v.end());
+}
 
 } // namespace
 

@@ -1,7 +1,8 @@
-#include <benchmark/benchmark.h>
+#include <cstdlib>
 
 #include <QGuiApplication>
-#include <cstdlib>
+
+#include <benchmark/benchmark.h>
 
 int main(int argc, char** argv)
 {

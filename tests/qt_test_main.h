@@ -2,11 +2,12 @@
 // Shared main for the suites: headless Qt, and Qt warnings fail the test that
 // caused them, so silent faults do not pass.
 
-#include <gtest/gtest.h>
-
-#include <QtGlobal>
 #include <cstdlib>
 #include <string>
+
+#include <QtGlobal>
+
+#include <gtest/gtest.h>
 
 namespace virelle::testing {
 

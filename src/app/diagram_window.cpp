@@ -1,7 +1,6 @@
 #include "app/diagram_window.h"
 
 #include <cmath>
-
 #include <iostream>
 
 #include <QCloseEvent>
@@ -17,9 +16,8 @@
 
 namespace virelle {
 
-DiagramWindow::DiagramWindow(DiagramSettings& settings, std::shared_ptr<const DiagramFigure> figure,
-                             QWidget* parent)
-    : QWidget(parent), settings_(settings), figure_(std::move(figure))
+DiagramWindow::DiagramWindow(DiagramSettings& settings, std::shared_ptr<const DiagramFigure> figure, QWidget* parent) :
+    QWidget(parent), settings_(settings), figure_(std::move(figure))
 {
     save_dialog_runner_ = [](QFileDialog& dialog) {
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -72,9 +70,15 @@ void DiagramWindow::save()
         std::cerr << "virelle: " << written.error << std::endl;
 }
 
-void DiagramWindow::retry() { finish(1); }
+void DiagramWindow::retry()
+{
+    finish(1);
+}
 
-void DiagramWindow::end() { finish(0); }
+void DiagramWindow::end()
+{
+    finish(0);
+}
 
 void DiagramWindow::finish(int retry_flag)
 {

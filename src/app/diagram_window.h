@@ -24,8 +24,7 @@ public:
     // The canvas region: relative x, y, width and height of the window.
     static constexpr double kCanvasX = 0.05, kCanvasY = 0, kCanvasW = 0.9, kCanvasH = 0.9;
 
-    DiagramWindow(DiagramSettings& settings, std::shared_ptr<const DiagramFigure> figure,
-                  QWidget* parent = nullptr);
+    DiagramWindow(DiagramSettings& settings, std::shared_ptr<const DiagramFigure> figure, QWidget* parent = nullptr);
     ~DiagramWindow() override;
 
     // Shows the window and runs its own event loop until "ReTry", "QUIT" or

@@ -8,8 +8,8 @@
 
 namespace virelle {
 
-FigureCanvas::FigureCanvas(std::shared_ptr<const DiagramFigure> figure, QWidget* parent)
-    : QWidget(parent), renderer_(std::move(figure))
+FigureCanvas::FigureCanvas(std::shared_ptr<const DiagramFigure> figure, QWidget* parent) :
+    QWidget(parent), renderer_(std::move(figure))
 {
     // The figure covers every pixel with white first.
     setAttribute(Qt::WA_OpaquePaintEvent);

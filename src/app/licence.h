@@ -7,7 +7,7 @@ namespace virelle {
 
 struct LicenceText {
     bool ok = false;
-    std::string text;  // the whole file, when ok
+    std::string text; // the whole file, when ok
     std::string error; // names the file and the failure, when not ok
 };
 

@@ -11,6 +11,9 @@ constexpr CmfSample kTable[] = {
 static_assert(std::size(kTable) == kCmfRows, "the CIE table must run from 360 to 830 nm at 1 nm");
 } // namespace
 
-std::span<const CmfSample> cmfs() { return kTable; }
+std::span<const CmfSample> cmfs()
+{
+    return kTable;
+}
 
 } // namespace virelle

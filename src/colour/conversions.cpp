@@ -72,9 +72,15 @@ constexpr double kPowerFrom = 0.0031308;
 constexpr double kInlineRootBelow = 1e300;
 constexpr std::uint64_t kCbrtGuessBias = 0x2A9F789300000000ull;
 
-inline bool inline_root_applies(double t) { return t > kPowerFrom && t < kInlineRootBelow; }
+inline bool inline_root_applies(double t)
+{
+    return t > kPowerFrom && t < kInlineRootBelow;
+}
 
-inline double cbrt_guess(double t) { return std::bit_cast<double>(std::bit_cast<std::uint64_t>(t) / 3 + kCbrtGuessBias); }
+inline double cbrt_guess(double t)
+{
+    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(t) / 3 + kCbrtGuessBias);
+}
 
 inline double pow_5_12(double t)
 {
@@ -116,8 +122,7 @@ inline double encode(double linear)
 
 inline RGB linear_to_display(const Mat3& m, double X, double Y, double Z)
 {
-    return {encode(m[0][0] * X + m[0][1] * Y + m[0][2] * Z),
-            encode(m[1][0] * X + m[1][1] * Y + m[1][2] * Z),
+    return {encode(m[0][0] * X + m[0][1] * Y + m[0][2] * Z), encode(m[1][0] * X + m[1][1] * Y + m[1][2] * Z),
             encode(m[2][0] * X + m[2][1] * Y + m[2][2] * Z)};
 }
 
@@ -148,8 +153,7 @@ void encode_in_place(std::span<RGB> rgb)
             __m128d c = _mm_set_pd(cbrt_guess(v[1]), cbrt_guess(v[0]));
             for (int step = 0; step < 2; ++step) { // Halley
                 const __m128d c3 = _mm_mul_pd(_mm_mul_pd(c, c), c);
-                c = _mm_mul_pd(c, _mm_div_pd(_mm_add_pd(c3, _mm_mul_pd(two, tv)),
-                                             _mm_add_pd(_mm_mul_pd(two, c3), tv)));
+                c = _mm_mul_pd(c, _mm_div_pd(_mm_add_pd(c3, _mm_mul_pd(two, tv)), _mm_add_pd(_mm_mul_pd(two, c3), tv)));
             }
             const __m128d c3 = _mm_mul_pd(_mm_mul_pd(c, c), c); // Newton
             c = _mm_sub_pd(c, _mm_div_pd(_mm_sub_pd(c3, tv), _mm_mul_pd(_mm_mul_pd(_mm_set1_pd(3.0), c), c)));

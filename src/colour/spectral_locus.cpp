@@ -94,8 +94,14 @@ const SpectralLocus& spectral_locus(ChromaticityPlane plane)
     return uv;
 }
 
-const std::vector<ChromaPoint>& xy_closed() { return spectral_locus(ChromaticityPlane::xy).closed; }
-const std::vector<ChromaPoint>& uv_closed() { return spectral_locus(ChromaticityPlane::uvprime).closed; }
+const std::vector<ChromaPoint>& xy_closed()
+{
+    return spectral_locus(ChromaticityPlane::xy).closed;
+}
+const std::vector<ChromaPoint>& uv_closed()
+{
+    return spectral_locus(ChromaticityPlane::uvprime).closed;
+}
 
 std::vector<std::uint8_t> inside_grid(std::span<const ChromaPoint> closed, std::span<const double> xs,
                                       std::span<const double> ys)
@@ -132,8 +138,8 @@ std::vector<std::uint8_t> inside_grid(std::span<const ChromaPoint> closed, std::
             }
         } else {
             for (size_t i = 0; i < cols; ++i) {
-                const size_t left = static_cast<size_t>(
-                    std::upper_bound(crossings.begin(), crossings.end(), xs[i]) - crossings.begin());
+                const size_t left = static_cast<size_t>(std::upper_bound(crossings.begin(), crossings.end(), xs[i]) -
+                                                        crossings.begin());
                 out[i] = (k - left) % 2 == 1 ? 1 : 0;
             }
         }

@@ -24,7 +24,7 @@ struct ChromaPoint {
 
 struct SpectralLocus {
     ChromaticityPlane plane = ChromaticityPlane::xy;
-    std::vector<int> wavelengths;      // nm, ascending, as in the table
+    std::vector<int> wavelengths; // nm, ascending, as in the table
     std::vector<ChromaPoint> vertices; // one per wavelength (`uv_spec` in u'v')
     // The vertices and then the first one again: n + 1 points, whose last
     // edge is the line of purples.
@@ -58,8 +58,7 @@ std::vector<std::uint8_t> inside_points(std::span<const ChromaPoint> closed, std
 std::vector<std::uint8_t> inside_points(const SpectralLocus& locus, std::span<const ChromaPoint> points);
 
 // The wavelengths that get a mark, in drawing order.
-inline constexpr std::array<int, 12> target_wavelengths = {440, 460, 480, 500, 520, 540,
-                                                           560, 580, 600, 620, 640, 660};
+inline constexpr std::array<int, 12> target_wavelengths = {440, 460, 480, 500, 520, 540, 560, 580, 600, 620, 640, 660};
 
 // Distance of a label from its dot, in the plane's own units.
 inline constexpr double kXyLabelOffset = 0.025;
@@ -68,7 +67,7 @@ inline constexpr double kUvLabelOffset = 0.02;
 struct WavelengthMark {
     int target_wavelength = 0; // nm
     std::size_t sample_index = 0;
-    ChromaPoint dot;   // the chosen sample's vertex
+    ChromaPoint dot; // the chosen sample's vertex
     ChromaPoint label_position;
     std::string label; // the target as a whole number: "440"
 };

@@ -21,7 +21,7 @@ namespace {
 // What the two diagrams do not share.
 struct ChromaticityLayout {
     ChromaticityPlane plane;
-    double first_last;  // the first coordinate runs from 0 to this
+    double first_last; // the first coordinate runs from 0 to this
     double second_last; // the second coordinate likewise
     double label_offset;
     const char* x_label;
@@ -34,7 +34,10 @@ constexpr ChromaticityLayout kUvLayout{ChromaticityPlane::uvprime, 0.7, 0.7, kUv
 // The shell only builds from settings that passed the range test; keeping
 // them in range here as well means a stray call cannot ask for a raster of
 // billions of samples.
-int samples_per_axis(IntParam resolution) { return static_cast<int>(std::clamp<IntParam>(resolution, 10, 800)); }
+int samples_per_axis(IntParam resolution)
+{
+    return static_cast<int>(std::clamp<IntParam>(resolution, 10, 800));
+}
 
 // Colours of the N x N grid: a sample outside the locus is white whatever its
 // colour would be, so only the inside ones are converted; each of those goes
@@ -141,9 +144,8 @@ DiagramFigure build_Yxy_diagram(const DiagramSettings& s)
     const auto xs = sample_axis(0.0, layout.first_last, n);
     const auto ys = sample_axis(0.0, layout.second_last, n);
     const auto inside = inside_grid(spectral_locus(layout.plane), xs, ys);
-    auto colours = chromaticity_colours<xyY>(inside, xs, ys, Y, [](std::span<const xyY> in, std::span<XYZ> out) {
-        xyY_to_XYZ(in, out);
-    });
+    auto colours = chromaticity_colours<xyY>(inside, xs, ys, Y,
+                                             [](std::span<const xyY> in, std::span<XYZ> out) { xyY_to_XYZ(in, out); });
     return chromaticity_figure(layout, s, xs, ys, std::move(colours), "Yxy Diagram (Y=" + canonical_text(bright) + ")");
 }
 
@@ -155,9 +157,8 @@ DiagramFigure build_uvprime_diagram(const DiagramSettings& s)
     const auto us = sample_axis(0.0, layout.first_last, n);
     const auto vs = sample_axis(0.0, layout.second_last, n);
     const auto inside = inside_grid(spectral_locus(layout.plane), us, vs);
-    auto colours = chromaticity_colours<uvY>(inside, us, vs, Y, [](std::span<const uvY> in, std::span<XYZ> out) {
-        uvprimeY_to_XYZ(in, out);
-    });
+    auto colours = chromaticity_colours<uvY>(
+        inside, us, vs, Y, [](std::span<const uvY> in, std::span<XYZ> out) { uvprimeY_to_XYZ(in, out); });
     return chromaticity_figure(layout, s, us, vs, std::move(colours), "u'v' Diagram");
 }
 

@@ -58,7 +58,7 @@ enum class VAlign { Top, Center, Baseline, Bottom };
 
 struct FigureText {
     PointF position;
-    std::string text;                  // UTF-8
+    std::string text; // UTF-8
     double size_pt = 10;
     std::optional<std::string> family; // absent: the plotting layer's default family
     HAlign h_align = HAlign::Center;
@@ -78,7 +78,7 @@ using FigureElement = std::variant<FigureLine, ReferenceLine, DotMarker, FigureT
 struct ColourSurface {
     int rows = 0, cols = 0;
     std::vector<double> x, y, z; // rows * cols each, row-major
-    std::vector<RGB> colours;    // rows * cols
+    std::vector<RGB> colours; // rows * cols
 
     size_t index(int row, int col) const { return static_cast<size_t>(row) * cols + col; }
 };

@@ -13,7 +13,10 @@ namespace {
 
 // The form only lets 10..180 and 10..50 through; a negative count would
 // otherwise turn into a huge allocation.
-int sample_count(IntParam n) { return static_cast<int>(std::clamp<IntParam>(n, 0, 1 << 20)); }
+int sample_count(IntParam n)
+{
+    return static_cast<int>(std::clamp<IntParam>(n, 0, 1 << 20));
+}
 
 } // namespace
 

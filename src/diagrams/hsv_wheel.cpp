@@ -23,7 +23,10 @@ namespace virelle {
 namespace {
 
 #ifdef VIRELLE_CLEAR_AVX_UPPER
-__attribute__((target("avx"))) void zero_avx_upper() { _mm256_zeroupper(); }
+__attribute__((target("avx"))) void zero_avx_upper()
+{
+    _mm256_zeroupper();
+}
 #endif
 
 // Code that runs before the builder (parts of the GUI toolkit among it) can

@@ -75,8 +75,8 @@ void set_limits_for_zero_width(DiagramFigure& fig)
     fig.y_limits = y_span != 0.0 ? AxisRange{r.y_first, r.y_last} : around(r.y_first, x_span);
 }
 
-DiagramFigure describe_plane(const DiagramSettings& s, const PlaneGrid& g, std::vector<RGB> colours,
-                             const char* name, const char* x_label, const char* y_label)
+DiagramFigure describe_plane(const DiagramSettings& s, const PlaneGrid& g, std::vector<RGB> colours, const char* name,
+                             const char* x_label, const char* y_label)
 {
     DiagramFigure fig;
     fig.kind = DiagramFigure::Kind::Flat;

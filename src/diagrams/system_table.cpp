@@ -11,8 +11,8 @@ constexpr std::string_view kLuvFields[] = {"L"sv, "us_min"sv, "us_max"sv, "vs_mi
 constexpr std::string_view kUvFields[] = {"uv_resolution"sv};
 constexpr std::string_view kLabFields[] = {"L"sv, "a_min"sv, "a_max"sv, "b_min"sv, "b_max"sv, "ab_resolution"sv};
 constexpr std::string_view kWheelFields[] = {"V"sv, "HS_resolution"sv};
-constexpr std::string_view kCylinderFields[] = {"start_angle"sv, "end_angle"sv, "theta_resolution"sv,
-                                                "r_resolution"sv, "z_resolution"sv};
+constexpr std::string_view kCylinderFields[] = {"start_angle"sv, "end_angle"sv, "theta_resolution"sv, "r_resolution"sv,
+                                                "z_resolution"sv};
 
 const DiagramSystem kSystems[] = {
     {1, "Yxy", "Yxy_Diagram", kYxyFields, true, true, build_Yxy_diagram},
@@ -24,7 +24,10 @@ const DiagramSystem kSystems[] = {
 };
 } // namespace
 
-std::span<const DiagramSystem> diagram_systems() { return kSystems; }
+std::span<const DiagramSystem> diagram_systems()
+{
+    return kSystems;
+}
 
 const DiagramSystem* find_system(int code)
 {

@@ -1,5 +1,8 @@
 #include "export/write_figure.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QImageWriter>
@@ -7,8 +10,6 @@
 #include <QPdfWriter>
 #include <QSaveFile>
 #include <QSvgGenerator>
-#include <algorithm>
-#include <cmath>
 
 #include "plot/figure_renderer.h"
 
@@ -16,7 +17,10 @@ namespace virelle::exporting {
 
 namespace {
 
-QString qpath(const std::string& p) { return QString::fromStdString(p); }
+QString qpath(const std::string& p)
+{
+    return QString::fromStdString(p);
+}
 
 std::string fail(const std::string& path, const QString& reason)
 {

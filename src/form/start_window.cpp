@@ -128,8 +128,8 @@ struct Row {
     int caption_width;
     std::string_view entry = {}; // single entry, or the lower one of a pair
     std::string_view upper = {}; // upper entry of a pair
-    int entry_x = 0;             // single entries only
-    const char* hint = nullptr;  // UTF-8; none for toggle rows
+    int entry_x = 0; // single entries only
+    const char* hint = nullptr; // UTF-8; none for toggle rows
     int hint_x = 0;
     int hint_width = 0;
 };
@@ -200,7 +200,7 @@ constexpr SystemButtonPlace kSystemButtons[] = {{30, 95}, {130, 95}, {230, 95}, 
 } // namespace
 
 struct StartWindow::Private {
-    Private(DiagramSettings& s, DiagramSettings& a) : settings(s), accepted(a) {}
+    Private(DiagramSettings& s, DiagramSettings& a) : settings(s), accepted(a) { }
 
     DiagramSettings& settings;
     DiagramSettings& accepted;
@@ -216,8 +216,8 @@ struct StartWindow::Private {
     bool run_accepted = false;
 };
 
-StartWindow::StartWindow(DiagramSettings& settings, DiagramSettings& accepted, QWidget* parent)
-    : QWidget(parent, Qt::Window), d(std::make_unique<Private>(settings, accepted))
+StartWindow::StartWindow(DiagramSettings& settings, DiagramSettings& accepted, QWidget* parent) :
+    QWidget(parent, Qt::Window), d(std::make_unique<Private>(settings, accepted))
 {
     setObjectName(QStringLiteral("start_window"));
     setWindowTitle(QStringLiteral("Virelle"));
@@ -228,7 +228,8 @@ StartWindow::StartWindow(DiagramSettings& settings, DiagramSettings& accepted, Q
     setPalette(pal);
     setAutoFillBackground(true);
 
-    make_label(this, QStringLiteral("Virelle"), 140, 10, 26, times(18, true))->setObjectName(QStringLiteral("Title_label"));
+    make_label(this, QStringLiteral("Virelle"), 140, 10, 26, times(18, true))
+        ->setObjectName(QStringLiteral("Title_label"));
     make_label(this, QStringLiteral("Select System"), 20, 60, 12, times(14))
         ->setObjectName(QStringLiteral("radiobutton_label_O"));
 
@@ -236,9 +237,9 @@ StartWindow::StartWindow(DiagramSettings& settings, DiagramSettings& accepted, Q
     d->selectionO->setObjectName(QStringLiteral("selectionO"));
     for (const auto& sys : diagram_systems()) {
         const auto& place = kSystemButtons[sys.code - 1];
-        auto* radio = make_radio(this, d->selectionO, sys.code,
-                                 QString::fromUtf8(sys.radio_text.data(), static_cast<qsizetype>(sys.radio_text.size())),
-                                 place.x, place.y);
+        auto* radio = make_radio(
+            this, d->selectionO, sys.code,
+            QString::fromUtf8(sys.radio_text.data(), static_cast<qsizetype>(sys.radio_text.size())), place.x, place.y);
         radio->setObjectName(QStringLiteral("type_buttonO%1").arg(sys.code));
     }
     if (QAbstractButton* chosen = d->selectionO->button(settings.System_No))
@@ -298,9 +299,7 @@ void StartWindow::get_system()
             caption->resize(caption->width(), group->buttons().front()->height());
         };
         switch (row.kind) {
-        case RowKind::Single:
-            add_entry(row.entry, row.entry_x, y);
-            break;
+        case RowKind::Single: add_entry(row.entry, row.entry_x, y); break;
         case RowKind::Pair:
             add_entry(row.entry, kPairLowX, y);
             make_row_label(area, QStringLiteral(" ~ "), kPairTildeX, y, 3, row_height);
@@ -344,8 +343,8 @@ void StartWindow::get_parameter()
     }
 
     if (!passes_range_rule(sys->code, d->settings)) {
-        QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), QStringLiteral("Out of Range"),
-                        QMessageBox::Ok, this);
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), QStringLiteral("Out of Range"), QMessageBox::Ok,
+                        this);
         box.setObjectName(QStringLiteral("range_error_box"));
         box.exec();
         return;
@@ -360,16 +359,28 @@ void StartWindow::get_parameter()
     close();
 }
 
-QPushButton* StartWindow::ok_button() const { return d->ok; }
+QPushButton* StartWindow::ok_button() const
+{
+    return d->ok;
+}
 
 QRadioButton* StartWindow::system_button(int code) const
 {
     return qobject_cast<QRadioButton*>(d->selectionO->button(code));
 }
 
-QButtonGroup* StartWindow::system_group() const { return d->selectionO; }
-QWidget* StartWindow::panel_area() const { return d->panel; }
-QPushButton* StartWindow::run_button() const { return d->run; }
+QButtonGroup* StartWindow::system_group() const
+{
+    return d->selectionO;
+}
+QWidget* StartWindow::panel_area() const
+{
+    return d->panel;
+}
+QPushButton* StartWindow::run_button() const
+{
+    return d->run;
+}
 
 QLineEdit* StartWindow::entry(std::string_view setting) const
 {
@@ -379,9 +390,18 @@ QLineEdit* StartWindow::entry(std::string_view setting) const
     return nullptr;
 }
 
-QButtonGroup* StartWindow::wavelength_group() const { return d->selection00; }
-QButtonGroup* StartWindow::grid_group() const { return d->selectionG0; }
-bool StartWindow::run_accepted() const { return d->run_accepted; }
+QButtonGroup* StartWindow::wavelength_group() const
+{
+    return d->selection00;
+}
+QButtonGroup* StartWindow::grid_group() const
+{
+    return d->selectionG0;
+}
+bool StartWindow::run_accepted() const
+{
+    return d->run_accepted;
+}
 
 void run_start_window(DiagramSettings& settings, DiagramSettings& accepted)
 {

@@ -37,14 +37,14 @@ public:
 
     QPushButton* ok_button() const;
     QRadioButton* system_button(int code) const; // nullptr outside 1..6
-    QButtonGroup* system_group() const;          // selectionO
+    QButtonGroup* system_group() const; // selectionO
     // The parts of the panel on screen; nullptr before the first "OK ?" or
     // when the panel has no such part.
     QWidget* panel_area() const;
     QPushButton* run_button() const;
     QLineEdit* entry(std::string_view setting) const;
     QButtonGroup* wavelength_group() const; // selection00
-    QButtonGroup* grid_group() const;       // selectionG0
+    QButtonGroup* grid_group() const; // selectionG0
     // True once a RUN has passed and closed the window.
     bool run_accepted() const;
 

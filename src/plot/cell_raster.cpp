@@ -15,7 +15,7 @@ std::vector<std::uint32_t> sort_far_to_near(std::span<const float> keys, std::sp
     for (size_t i = 0; i < n; ++i) {
         std::uint32_t b = std::bit_cast<std::uint32_t>(keys[i]);
         b = (b & 0x80000000u) ? ~b : (b | 0x80000000u); // ascending as unsigned
-        k[i] = ~b;                                       // descending
+        k[i] = ~b; // descending
     }
     constexpr int kBits = 11;
     constexpr std::uint32_t kMask = (1u << kBits) - 1;

@@ -27,20 +27,26 @@ struct PlotStyle {
     double spine_width_pt = 0.8;
     double tick_length_pt = 3.5;
     double tick_width_pt = 0.8;
-    double tick_pad_pt = 3.5;       // tick end to tick label
-    double axis_label_pad_pt = 4;   // tick labels to axis label
-    double title_pad_pt = 6;        // axes top to title baseline
-    double offset_text_pad_pt = 3;  // tick labels (or axes top) to the scale text
+    double tick_pad_pt = 3.5; // tick end to tick label
+    double axis_label_pad_pt = 4; // tick labels to axis label
+    double title_pad_pt = 6; // axes top to title baseline
+    double offset_text_pad_pt = 3; // tick labels (or axes top) to the scale text
     double grid_width_pt = 0.8;
     QRgb grid_colour = 0xffb0b0b0;
     double grid_alpha = 0.3;
     double grid_dash_on = 3.7, grid_dash_off = 1.6; // in grid widths
-    const char* default_family = "DejaVu Sans";     // a FigureText that names none
+    const char* default_family = "DejaVu Sans"; // a FigureText that names none
 };
 constexpr PlotStyle kStyle{};
 
-bool finite(double v) { return std::isfinite(v); }
-bool finite(QPointF p) { return std::isfinite(p.x()) && std::isfinite(p.y()); }
+bool finite(double v)
+{
+    return std::isfinite(v);
+}
+bool finite(QPointF p)
+{
+    return std::isfinite(p.x()) && std::isfinite(p.y());
+}
 
 QColor to_qcolor(const RGB& c)
 {
@@ -94,7 +100,7 @@ QPainterPath outline(const TextStyle& style, const QString& text)
 // One piece of text placed on the canvas.
 struct PlacedText {
     QPainterPath path; // device px
-    QRectF bounds;     // its box, device px
+    QRectF bounds; // its box, device px
 };
 
 enum class VPlace { Top, Center, Baseline, Bottom, CenterBaseline };
@@ -274,11 +280,11 @@ QImage raster_to_image(const ColourRaster& raster)
 // Everything about a flat figure's look at one canvas size and resolution.
 struct FlatLayout {
     QRectF area; // the plot area, device px
-    Range x, y;  // view limits
+    Range x, y; // view limits
     double k = 1; // device px per point
     AxisTicks x_ticks, y_ticks;
     std::vector<PlacedText> decoration; // tick labels, scale texts, axis labels, title
-    std::vector<PlacedText> texts;      // the figure's FigureTexts, in order
+    std::vector<PlacedText> texts; // the figure's FigureTexts, in order
 
     double map_x(double v) const { return area.left() + (v - x.lo) / (x.hi - x.lo) * area.width(); }
     double map_y(double v) const { return area.bottom() - (v - y.lo) / (y.hi - y.lo) * area.height(); }
@@ -288,7 +294,7 @@ struct FlatLayout {
 // What painting keeps between calls; the figure itself never changes.
 struct RenderState {
     QImage raster; // the figure's raster, converted once
-    QImage shown;  // the raster as last drawn: mirrored and/or shrunk for the device
+    QImage shown; // the raster as last drawn: mirrored and/or shrunk for the device
     QSize shown_size;
     bool shown_mirror_x = false, shown_mirror_y = false;
     std::unique_ptr<SolidArea> solid;
@@ -350,8 +356,8 @@ FlatLayout make_layout(const DiagramFigure& fig, const QRectF& canvas, double dp
         double x_labels_bottom = L.area.bottom() + kStyle.tick_length_pt * k;
         for (size_t i = 0; i < L.x_ticks.visible.size(); ++i) {
             const QPointF anchor(L.map_x(L.x_ticks.visible[i]), L.area.bottom() + label_gap);
-            if (auto t = place_text(QString::fromStdString(L.x_ticks.labels[i]), tick_font, anchor,
-                                    HAlign::Center, VPlace::Top)) {
+            if (auto t = place_text(QString::fromStdString(L.x_ticks.labels[i]), tick_font, anchor, HAlign::Center,
+                                    VPlace::Top)) {
                 x_labels_bottom = std::max(x_labels_bottom, t->bounds.bottom());
                 L.decoration.push_back(std::move(*t));
             }
@@ -359,21 +365,21 @@ FlatLayout make_layout(const DiagramFigure& fig, const QRectF& canvas, double dp
         double y_labels_left = L.area.left() - kStyle.tick_length_pt * k;
         for (size_t i = 0; i < L.y_ticks.visible.size(); ++i) {
             const QPointF anchor(L.area.left() - label_gap, L.map_y(L.y_ticks.visible[i]));
-            if (auto t = place_text(QString::fromStdString(L.y_ticks.labels[i]), tick_font, anchor,
-                                    HAlign::Right, VPlace::CenterBaseline)) {
+            if (auto t = place_text(QString::fromStdString(L.y_ticks.labels[i]), tick_font, anchor, HAlign::Right,
+                                    VPlace::CenterBaseline)) {
                 y_labels_left = std::min(y_labels_left, t->bounds.left());
                 L.decoration.push_back(std::move(*t));
             }
         }
         // Scale texts ("1e6") of axes whose labels are scaled.
         if (auto t = place_text(QString::fromStdString(L.x_ticks.offset_text), tick_font,
-                                QPointF(L.area.right(), x_labels_bottom + kStyle.offset_text_pad_pt * k),
-                                HAlign::Right, VPlace::Top)) {
+                                QPointF(L.area.right(), x_labels_bottom + kStyle.offset_text_pad_pt * k), HAlign::Right,
+                                VPlace::Top)) {
             L.decoration.push_back(std::move(*t));
         }
         if (auto t = place_text(QString::fromStdString(L.y_ticks.offset_text), tick_font,
-                                QPointF(L.area.left(), L.area.top() - kStyle.offset_text_pad_pt * k),
-                                HAlign::Left, VPlace::Baseline)) {
+                                QPointF(L.area.left(), L.area.top() - kStyle.offset_text_pad_pt * k), HAlign::Left,
+                                VPlace::Baseline)) {
             y_offset_box = t->bounds;
             L.decoration.push_back(std::move(*t));
         }
@@ -413,8 +419,7 @@ FlatLayout make_layout(const DiagramFigure& fig, const QRectF& canvas, double dp
         if (!finite(anchor) || !reach.contains(anchor))
             continue;
         const auto font = text_style(ft->family.value_or(kStyle.default_family), ft->size_pt, false, dpi);
-        if (auto t = place_text(QString::fromStdString(ft->text), font, anchor, ft->h_align,
-                                to_vplace(ft->v_align)))
+        if (auto t = place_text(QString::fromStdString(ft->text), font, anchor, ft->h_align, to_vplace(ft->v_align)))
             L.texts.push_back(std::move(*t));
     }
     return L;
@@ -439,7 +444,7 @@ void draw_raster(QPainter& p, const DiagramFigure& fig, const FlatLayout& L, Ren
     if (!(target.width() > 0) || !(target.height() > 0))
         return; // a raster without width or height covers nothing
     // Column 0 sits at x first and row 0 at y first, wherever the view puts them.
-    const bool mx = rt < l, my = t > b;
+    const bool mx = rt<l, my = t> b;
 
     const QTransform m = p.combinedTransform();
     const double dpr = p.device()->devicePixelRatioF();
@@ -622,11 +627,10 @@ const FlatLayout& cached_layout(RenderState& cache, const DiagramFigure& fig, QS
 
 } // namespace
 
-struct FigureRenderer::Cache : RenderState {};
+struct FigureRenderer::Cache : RenderState { };
 
-FigureRenderer::FigureRenderer(std::shared_ptr<const DiagramFigure> figure)
-    : figure_(figure ? std::move(figure) : std::make_shared<const DiagramFigure>()),
-      cache_(std::make_unique<Cache>())
+FigureRenderer::FigureRenderer(std::shared_ptr<const DiagramFigure> figure) :
+    figure_(figure ? std::move(figure) : std::make_shared<const DiagramFigure>()), cache_(std::make_unique<Cache>())
 {
     if (figure_->kind == DiagramFigure::Kind::Flat)
         cache_->raster = raster_to_image(figure_->raster);
@@ -636,7 +640,10 @@ FigureRenderer::FigureRenderer(std::shared_ptr<const DiagramFigure> figure)
 
 FigureRenderer::~FigureRenderer() = default;
 
-void FigureRenderer::set_view(const View3D& v) { view_ = v; }
+void FigureRenderer::set_view(const View3D& v)
+{
+    view_ = v;
+}
 
 void FigureRenderer::paint(QPainter& painter, QSizeF size_in, double dpi)
 {

@@ -26,29 +26,27 @@ namespace virelle::plot {
 namespace {
 
 // Look of the plot area, after the usual plotting defaults.
-constexpr double kSubplotLeft = 0.125, kSubplotRight = 0.9;  // figure fractions
-constexpr double kSubplotBottom = 0.11, kSubplotTop = 0.88;  // figure fractions, y up
-constexpr double kPaneGrey[3] = {0.95, 0.90, 0.925};         // x, y, z panes
+constexpr double kSubplotLeft = 0.125, kSubplotRight = 0.9; // figure fractions
+constexpr double kSubplotBottom = 0.11, kSubplotTop = 0.88; // figure fractions, y up
+constexpr double kPaneGrey[3] = {0.95, 0.90, 0.925}; // x, y, z panes
 constexpr double kPaneAlpha = 0.5;
-constexpr double kPaneEdgePt = 1.0;                          // pt, in the pane's colour
-constexpr double kAxisLinePt = 0.8;                          // pt, black
+constexpr double kPaneEdgePt = 1.0; // pt, in the pane's colour
+constexpr double kAxisLinePt = 0.8; // pt, black
 constexpr QRgb kGridColour = 0xffb0b0b0;
-constexpr double kGridPt = 0.8;                              // pt
-constexpr double kTickPt = 0.8;                              // pt, black
-constexpr double kTickOutside = 0.2, kTickInside = 0.1;      // of an axis's range / 12
-constexpr double kTickLabelShiftPt = 3.5 + 8;                // tick pad + label offset, pt
-constexpr double kAxisLabelShiftPt = 4 + 21;                 // label pad + label offset, pt
-constexpr double kTitlePadPt = 6;                            // baseline above the box, pt
-constexpr int kRotateLabelsLongerThan = 4;                   // characters
-constexpr double kTextGapEm = 0.3;                           // least room between any two texts
-constexpr double kCanvasPadEm = 0.3;                         // least room between a text and the canvas edge
-constexpr double kLeastZoom = 0.5;                           // the box shrinks no further to fit the canvas
+constexpr double kGridPt = 0.8; // pt
+constexpr double kTickPt = 0.8; // pt, black
+constexpr double kTickOutside = 0.2, kTickInside = 0.1; // of an axis's range / 12
+constexpr double kTickLabelShiftPt = 3.5 + 8; // tick pad + label offset, pt
+constexpr double kAxisLabelShiftPt = 4 + 21; // label pad + label offset, pt
+constexpr double kTitlePadPt = 6; // baseline above the box, pt
+constexpr int kRotateLabelsLongerThan = 4; // characters
+constexpr double kTextGapEm = 0.3; // least room between any two texts
+constexpr double kCanvasPadEm = 0.3; // least room between a text and the canvas edge
+constexpr double kLeastZoom = 0.5; // the box shrinks no further to fit the canvas
 
 // Box corners (bit pattern as listed) and the faces at the min and max of each axis.
-constexpr int kCorner[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
-                               {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
-constexpr int kPlanes[6][4] = {{0, 3, 7, 4}, {1, 2, 6, 5}, {0, 1, 5, 4},
-                               {3, 2, 6, 7}, {0, 1, 2, 3}, {4, 5, 6, 7}};
+constexpr int kCorner[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+constexpr int kPlanes[6][4] = {{0, 3, 7, 4}, {1, 2, 6, 5}, {0, 1, 5, 4}, {3, 2, 6, 7}, {0, 1, 2, 3}, {4, 5, 6, 7}};
 // Which coordinates of an axis's edge are moved to the near side.
 constexpr int kJuggled[3][3] = {{1, 0, 2}, {0, 1, 2}, {0, 2, 1}};
 // Direction of the tick marks of each axis.
@@ -78,8 +76,8 @@ struct AxisDecor {
 // Everything but the cells, in device pixels.
 struct Layout {
     bool ok = false;
-    QRectF box;           // the square plot box
-    double zoom = 1;      // the 3-D box drawn at this share of its usual size
+    QRectF box; // the square plot box
+    double zoom = 1; // the 3-D box drawn at this share of its usual size
     double px_per_pt = 1;
     std::array<QPolygonF, 3> panes;
     std::array<AxisDecor, 3> axes;
@@ -128,7 +126,7 @@ Vec3 away_from_centre(Vec3 p, const Vec3& centre, const Vec3& d, int keep)
 // whatever the logical dpi of the device.
 class TextPainter {
 public:
-    TextPainter(QPaintDevice* device, double dpi) : device_(device), dpi_(dpi) {}
+    TextPainter(QPaintDevice* device, double dpi) : device_(device), dpi_(dpi) { }
 
     // Where the text goes: its baseline origin, and the box it covers.
     struct Placed {
@@ -393,7 +391,8 @@ Layout make_layout(const DiagramFigure& fig, const Limits3& lim, const QRectF& c
             items.clear();
             boxes.clear();
             for (size_t n = 0; n < ticks.visible.size(); ++n) {
-                items.push_back(tick_label(ticks.visible[n], n < ticks.labels.size() ? ticks.labels[n] : std::string()));
+                items.push_back(
+                    tick_label(ticks.visible[n], n < ticks.labels.size() ? ticks.labels[n] : std::string()));
                 const auto placed = measure.place(items.back());
                 boxes.push_back(placed ? std::optional<QRectF>(placed->bounds) : std::nullopt);
             }
@@ -600,8 +599,9 @@ Layout fit_layout(const DiagramFigure& fig, const Limits3& lim, const QRectF& ca
                 return (room_lo + room_hi - lo - hi) / 2;
             return std::max(0.0, room_lo - lo) - std::max(0.0, hi - room_hi);
         };
-        translate(L, QPointF(shift(b.left(), b.right(), room.left(), room.right()),
-                             shift(b.top(), b.bottom(), room.top(), room.bottom())));
+        translate(L,
+                  QPointF(shift(b.left(), b.right(), room.left(), room.right()),
+                          shift(b.top(), b.bottom(), room.top(), room.bottom())));
     };
     for (int round = 0; round < 8; ++round) {
         const QRectF all = decoration_bounds(L, measure);
@@ -641,10 +641,8 @@ bool vector_target(QPainter& painter)
     switch (e->type()) {
     case QPaintEngine::Pdf:
     case QPaintEngine::SVG:
-    case QPaintEngine::Picture:
-        return true;
-    default:
-        return false;
+    case QPaintEngine::Picture: return true;
+    default: return false;
     }
 }
 
@@ -655,10 +653,10 @@ struct SolidArea::State {
     bool prepared = false;
     Limits3 limits{};
     std::vector<const ColourSurface*> surfaces; // well formed, in figure order
-    std::vector<std::uint32_t> vertex_base;     // first vertex of each surface
+    std::vector<std::uint32_t> vertex_base; // first vertex of each surface
     size_t vertex_count = 0;
     std::vector<CellRef> cells; // cells with finite corners, colour and some area
-    std::vector<QRgb> colours;  // one per cell, opaque
+    std::vector<QRgb> colours; // one per cell, opaque
 
     // Per view: the cells projected, in painting order, and their bounds on
     // the projection plane.
@@ -749,7 +747,8 @@ void SolidArea::State::prepare(const DiagramFigure& fig)
                     d1[i] = p[2][i] - p[0][i];
                     d2[i] = p[3][i] - p[1][i];
                 }
-                const Vec3 x{d1[1] * d2[2] - d1[2] * d2[1], d1[2] * d2[0] - d1[0] * d2[2], d1[0] * d2[1] - d1[1] * d2[0]};
+                const Vec3 x{d1[1] * d2[2] - d1[2] * d2[1], d1[2] * d2[0] - d1[0] * d2[2],
+                             d1[0] * d2[1] - d1[1] * d2[0]};
                 const auto norm_sq = [](const Vec3& w) { return w[0] * w[0] + w[1] * w[1] + w[2] * w[2]; };
                 if (!(norm_sq(x) > 1e-18 * norm_sq(d1) * norm_sq(d2)))
                     continue;
@@ -875,7 +874,7 @@ void SolidArea::State::paint_cells(QPainter& painter, const QRectF& box, double 
     painter.drawImage(QPointF((region.left() - tx) / ratio, (region.top() - ty) / ratio), layer);
 }
 
-SolidArea::SolidArea(const DiagramFigure& figure) : figure_(figure), state_(std::make_unique<State>()) {}
+SolidArea::SolidArea(const DiagramFigure& figure) : figure_(figure), state_(std::make_unique<State>()) { }
 SolidArea::~SolidArea() = default;
 
 void SolidArea::paint(QPainter& painter, const QRectF& canvas_px, double dpi, const View3D& view)

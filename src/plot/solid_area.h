@@ -19,7 +19,7 @@ namespace virelle::plot {
 class SolidArea {
 public:
     explicit SolidArea(const DiagramFigure& figure); // figure outlives the area
-    SolidArea(DiagramFigure&&) = delete;              // so a temporary cannot be kept
+    SolidArea(DiagramFigure&&) = delete; // so a temporary cannot be kept
     ~SolidArea();
     SolidArea(const SolidArea&) = delete;
     SolidArea& operator=(const SolidArea&) = delete;

@@ -15,8 +15,8 @@ using Vec3 = std::array<double, 3>;
 using Limits3 = std::array<AxisRange, 3>;
 
 inline constexpr Vec3 kBoxAspect{8.0 / 7.0, 8.0 / 7.0, 6.0 / 7.0}; // (4, 4, 3) scaled to length 1.829...
-inline constexpr double kCameraDistance = 10;                     // box units
-inline constexpr double kFocalLength = 1;                         // 90 degree field of view
+inline constexpr double kCameraDistance = 10; // box units
+inline constexpr double kFocalLength = 1; // 90 degree field of view
 // The part of the projection plane that the square plot box shows, both ways.
 inline constexpr double kViewLo = -0.095, kViewHi = 0.09;
 
@@ -31,7 +31,7 @@ bool well_formed(const ColourSurface& s);
 
 struct Projected {
     double sx = 0, sy = 0; // projection plane, y up
-    double key = 0;        // depth: larger is farther from the eye
+    double key = 0; // depth: larger is farther from the eye
 };
 
 class Camera3D {

@@ -10,9 +10,9 @@ namespace virelle::plot {
 
 struct AxisTicks {
     std::vector<double> candidates; // every tick of the chosen step, one beyond each end included
-    std::vector<double> visible;    // those within the limits (1e-10 x range slack)
+    std::vector<double> visible; // those within the limits (1e-10 x range slack)
     std::vector<std::string> labels; // one per visible tick, UTF-8
-    std::string offset_text;         // scale such as "1e6" or "1e−5"; empty when none
+    std::string offset_text; // scale such as "1e6" or "1e−5"; empty when none
 };
 
 // Number of bins the locator may use for an axis of the given length:

@@ -2,7 +2,6 @@
 // the command line. Same settings, same reading and range rules, same
 // builders, painting and writing; no window.
 
-#include <QGuiApplication>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -10,6 +9,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <QGuiApplication>
 
 #include "diagrams/figure.h"
 #include "export/write_figure.h"
@@ -27,21 +28,20 @@ constexpr int kExitOk = 0;
 constexpr int kExitWriteFailed = 1;
 constexpr int kExitUsage = 2;
 
-const char* kUsage =
-    "usage: virelle-render SYSTEM -o FILE [--set NAME=VALUE]... [--size WIDTHxHEIGHT] [--dpi N]\n"
-    "\n"
-    "Draws one diagram and writes it to FILE: .png, .jpg, .tif (raster, at the\n"
-    "given resolution), .svg or .pdf (vector).\n"
-    "\n"
-    "SYSTEM     Yxy, L*u*v*, u'v', L*a*b*, HSV(2d), HSV(3d); or 1-6;\n"
-    "           or yxy, luv, uv, lab, hsv2d, hsv3d\n"
-    "--set      a setting by its own name, read and range-checked as in the\n"
-    "           parameter window: bright_Y=50, xy_resolution=800, L=70,\n"
-    "           us_min=-50, V=0.5, start_angle=0.5, ...; WL=on|off, GL=on|off\n"
-    "--size     the canvas in pixels at 100 pixels per inch (default 630x630,\n"
-    "           the diagram window's)\n"
-    "--dpi      dots per inch of raster files (default 400)\n"
-    "--help     this text\n";
+const char* kUsage = "usage: virelle-render SYSTEM -o FILE [--set NAME=VALUE]... [--size WIDTHxHEIGHT] [--dpi N]\n"
+                     "\n"
+                     "Draws one diagram and writes it to FILE: .png, .jpg, .tif (raster, at the\n"
+                     "given resolution), .svg or .pdf (vector).\n"
+                     "\n"
+                     "SYSTEM     Yxy, L*u*v*, u'v', L*a*b*, HSV(2d), HSV(3d); or 1-6;\n"
+                     "           or yxy, luv, uv, lab, hsv2d, hsv3d\n"
+                     "--set      a setting by its own name, read and range-checked as in the\n"
+                     "           parameter window: bright_Y=50, xy_resolution=800, L=70,\n"
+                     "           us_min=-50, V=0.5, start_angle=0.5, ...; WL=on|off, GL=on|off\n"
+                     "--size     the canvas in pixels at 100 pixels per inch (default 630x630,\n"
+                     "           the diagram window's)\n"
+                     "--dpi      dots per inch of raster files (default 400)\n"
+                     "--help     this text\n";
 
 struct Options {
     const DiagramSystem* system = nullptr;

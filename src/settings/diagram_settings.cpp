@@ -38,7 +38,10 @@ const std::array<ParameterField, 21> kFields = {{
 }};
 } // namespace
 
-const std::array<ParameterField, 21>& parameter_fields() { return kFields; }
+const std::array<ParameterField, 21>& parameter_fields()
+{
+    return kFields;
+}
 
 const ParameterField* find_parameter(std::string_view name)
 {

@@ -18,6 +18,7 @@ inline constexpr int WL_On = 7, WL_Off = 8;
 inline constexpr int GL_On = 9, GL_Off = 10;
 
 struct DiagramSettings {
+    // clang-format off
     IntParam bright_Y = 100;            std::string bright_Y_last = "100";
     IntParam xy_resolution = 600;       std::string xy_resolution_last = "600";
     IntParam L = 50;                    std::string L_last = "50";
@@ -39,6 +40,8 @@ struct DiagramSettings {
     IntParam theta_resolution = 72;     std::string theta_resolution_last = "72";
     IntParam r_resolution = 20;         std::string r_resolution_last = "20";
     IntParam z_resolution = 20;         std::string z_resolution_last = "20";
+    // clang-format on
+    // clang-format on
 
     int System_No = 1;
     int WL = WL_On;

@@ -1,10 +1,10 @@
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cmath>
 #include <string>
 #include <variant>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "colour/conversions.h"
 #include "colour/spectral_locus.h"
@@ -29,8 +29,8 @@ struct Diagram {
 
 const Diagram kDiagrams[] = {
     {"Yxy", build_Yxy_diagram, &DiagramSettings::xy_resolution, ChromaticityPlane::xy, 0.8, 0.85, 0.025, "x", "y"},
-    {"u'v'", build_uvprime_diagram, &DiagramSettings::uv_resolution, ChromaticityPlane::uvprime, 0.7, 0.7, 0.02,
-     "u'", "v'"},
+    {"u'v'", build_uvprime_diagram, &DiagramSettings::uv_resolution, ChromaticityPlane::uvprime, 0.7, 0.7, 0.02, "u'",
+     "v'"},
 };
 
 template <typename T>
@@ -120,8 +120,7 @@ TEST(ChromaticityDiagrams, DefaultFigures)
             EXPECT_FALSE(text->family.has_value());
             EXPECT_EQ(text->h_align, HAlign::Center);
             EXPECT_EQ(text->v_align, VAlign::Center);
-            EXPECT_NEAR(std::hypot(text->position.x - dot->centre.x, text->position.y - dot->centre.y), d.offset,
-                        1e-12)
+            EXPECT_NEAR(std::hypot(text->position.x - dot->centre.x, text->position.y - dot->centre.y), d.offset, 1e-12)
                 << target;
             // The locus and every dot lie within the raster's rectangle.
             EXPECT_GE(dot->centre.x, 0.0);
@@ -274,8 +273,8 @@ TEST(ChromaticityDiagrams, WavelengthAndGridSwitchesAreIndependent)
         size_t elements;
         bool grid;
     };
-    const Case cases[] = {{WL_On, GL_On, 25, true}, {WL_Off, GL_On, 1, true}, {WL_On, GL_Off, 25, false},
-                          {WL_Off, GL_Off, 1, false}};
+    const Case cases[] = {
+        {WL_On, GL_On, 25, true}, {WL_Off, GL_On, 1, true}, {WL_On, GL_Off, 25, false}, {WL_Off, GL_Off, 1, false}};
     for (const auto& d : kDiagrams) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(d.name) + " WL=" + std::to_string(c.WL) + " GL=" + std::to_string(c.GL));

@@ -1,7 +1,3 @@
-#include <gtest/gtest.h>
-
-#include <lcms2.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -11,6 +7,9 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+#include <lcms2.h>
 
 #include "colour/conversions.h"
 
@@ -28,8 +27,14 @@ constexpr double kWhiteZ = (1.0 - 0.3127 - 0.3290) / 0.3290;
 
 using Triple = std::array<double, 3>;
 
-Triple triple(const RGB& c) { return {c.r, c.g, c.b}; }
-Triple triple(const XYZ& c) { return {c.X, c.Y, c.Z}; }
+Triple triple(const RGB& c)
+{
+    return {c.r, c.g, c.b};
+}
+Triple triple(const XYZ& c)
+{
+    return {c.X, c.Y, c.Z};
+}
 
 // Compares channel by channel, names the case and channel on failure, and
 // remembers the worst error seen so a sweep can report how close it came.
@@ -133,8 +138,14 @@ Triple hsv(double h, double s, double v)
     return triple(out);
 }
 
-bool all_nan(const Triple& t) { return std::isnan(t[0]) && std::isnan(t[1]) && std::isnan(t[2]); }
-bool any_nan(const Triple& t) { return std::isnan(t[0]) || std::isnan(t[1]) || std::isnan(t[2]); }
+bool all_nan(const Triple& t)
+{
+    return std::isnan(t[0]) && std::isnan(t[1]) && std::isnan(t[2]);
+}
+bool any_nan(const Triple& t)
+{
+    return std::isnan(t[0]) || std::isnan(t[1]) || std::isnan(t[2]);
+}
 
 } // namespace
 
@@ -149,8 +160,10 @@ TEST(ColourConversions, EdgeCases)
     const double tiny = 1e-12;
     const Case cases[] = {
         {"xy->u'v' of the equal-energy point", [] { return to_uv(1.0 / 3, 1.0 / 3); }, {4.0 / 19, 9.0 / 19, 0}, tiny},
-        {"xy->u'v' of D65", [] { return to_uv(0.3127, 0.3290); },
-         {4 * 0.3127 / (-2 * 0.3127 + 12 * 0.3290 + 3), 9 * 0.3290 / (-2 * 0.3127 + 12 * 0.3290 + 3), 0}, tiny},
+        {"xy->u'v' of D65",
+         [] { return to_uv(0.3127, 0.3290); },
+         {4 * 0.3127 / (-2 * 0.3127 + 12 * 0.3290 + 3), 9 * 0.3290 / (-2 * 0.3127 + 12 * 0.3290 + 3), 0},
+         tiny},
         {"XYZ->xy of the equal-energy stimulus", [] { return to_xy(2, 2, 2); }, {1.0 / 3, 1.0 / 3, 0}, tiny},
         {"XYZ->xy of black gives the white's chromaticity", [] { return to_xy(0, 0, 0); }, {0.3127, 0.3290, 0}, 0},
         {"xyY->XYZ of the equal-energy point", [] { return xyY_XYZ(1.0 / 3, 1.0 / 3, 1); }, {1, 1, 1}, tiny},
@@ -159,21 +172,29 @@ TEST(ColourConversions, EdgeCases)
         // v' = 0 is floored to 1e-10: Z = 0.5 (12 - 2e-9) / 4e-10 = 1.5e10 - 2.5.
         {"u'v'Y->XYZ at u'=v'=0 uses the floor", [] { return uvY_XYZ(0, 0, 0.5); }, {0, 0.5, 1.5e10 - 2.5}, 1e-4},
         {"u'v'Y->XYZ floors a negative v'", [] { return uvY_XYZ(0, -0.3, 0.5); }, {0, 0.5, 1.5e10 - 2.5}, 1e-4},
-        {"u'v'Y->XYZ floors v' = -inf", [] { return uvY_XYZ(0.2, -kInf, 0.5); },
-         {9 * 0.5 * 0.2 / 4e-10, 0.5, 0.5 * (12 - 0.6 - 2e-9) / 4e-10}, 1e-4},
+        {"u'v'Y->XYZ floors v' = -inf",
+         [] { return uvY_XYZ(0.2, -kInf, 0.5); },
+         {9 * 0.5 * 0.2 / 4e-10, 0.5, 0.5 * (12 - 0.6 - 2e-9) / 4e-10},
+         1e-4},
         {"L*u*v*->XYZ of the white", [] { return Luv_XYZ(100, 0, 0); }, {kWhiteX, 1, kWhiteZ}, tiny},
-        {"L*u*v*->XYZ on the linear segment", [] { return Luv_XYZ(4, 0, 0); },
-         {kWhiteX * 4 * 27 / 24389, 4.0 * 27 / 24389, kWhiteZ * 4 * 27 / 24389}, tiny},
+        {"L*u*v*->XYZ on the linear segment",
+         [] { return Luv_XYZ(4, 0, 0); },
+         {kWhiteX * 4 * 27 / 24389, 4.0 * 27 / 24389, kWhiteZ * 4 * 27 / 24389},
+         tiny},
         {"L*u*v*->XYZ at L*=0 is black", [] { return Luv_XYZ(0, 0, 0); }, {0, 0, 0}, 0},
         {"L*u*v*->XYZ at L*=0 is black for any chroma", [] { return Luv_XYZ(0, 80, -120); }, {0, 0, 0}, 0},
         {"XYZ->sRGB of black", [] { return XYZ_RGB(0, 0, 0); }, {0, 0, 0}, 0},
         {"XYZ->sRGB of the D65 white", [] { return XYZ_RGB(kWhiteX, 1, kWhiteZ); }, {1, 1, 1}, tiny},
         // Mid grey: linear 0.2 on every channel encodes to 1.055 * 0.2^(1/2.4) - 0.055.
-        {"XYZ->sRGB of a grey", [] { return XYZ_RGB(0.2 * kWhiteX, 0.2, 0.2 * kWhiteZ); },
+        {"XYZ->sRGB of a grey",
+         [] { return XYZ_RGB(0.2 * kWhiteX, 0.2, 0.2 * kWhiteZ); },
          {1.055 * std::pow(0.2, 1 / 2.4) - 0.055, 1.055 * std::pow(0.2, 1 / 2.4) - 0.055,
-          1.055 * std::pow(0.2, 1 / 2.4) - 0.055}, tiny},
-        {"XYZ->sRGB of a dark grey on the linear segment", [] { return XYZ_RGB(0.002 * kWhiteX, 0.002, 0.002 * kWhiteZ); },
-         {12.92 * 0.002, 12.92 * 0.002, 12.92 * 0.002}, tiny},
+          1.055 * std::pow(0.2, 1 / 2.4) - 0.055},
+         tiny},
+        {"XYZ->sRGB of a dark grey on the linear segment",
+         [] { return XYZ_RGB(0.002 * kWhiteX, 0.002, 0.002 * kWhiteZ); },
+         {12.92 * 0.002, 12.92 * 0.002, 12.92 * 0.002},
+         tiny},
         {"L*a*b*->sRGB of L*=100 is white", [] { return Lab_RGB(100, 0, 0); }, {1, 1, 1}, tiny},
         {"L*a*b*->sRGB of L*=0 is black", [] { return Lab_RGB(0, 0, 0); }, {0, 0, 0}, tiny},
         {"clip: -0.2, 1.3 and an in-range value", [] { return clipped(-0.2, 1.3, 0.25); }, {0, 1, 0.25}, 0},
@@ -258,7 +279,8 @@ TEST(ColourConversions, NonFiniteInputSweep)
         clip_unit(rgb);
         for (size_t i = 0; i < n; ++i) {
             for (double ch : triple(rgb[i])) {
-                EXPECT_TRUE(std::isnan(ch) || (ch >= 0.0 && ch <= 1.0)) << op << ": input " << i << " clipped to " << ch;
+                EXPECT_TRUE(std::isnan(ch) || (ch >= 0.0 && ch <= 1.0))
+                    << op << ": input " << i << " clipped to " << ch;
             }
         }
     };

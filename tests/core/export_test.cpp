@@ -1,4 +1,6 @@
-#include <gtest/gtest.h>
+#include <csignal>
+#include <memory>
+#include <sys/resource.h>
 
 #include <QBuffer>
 #include <QDir>
@@ -6,9 +8,8 @@
 #include <QImageReader>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
-#include <csignal>
-#include <memory>
-#include <sys/resource.h>
+
+#include <gtest/gtest.h>
 
 #include "diagrams/figure.h"
 #include "export/write_figure.h"
@@ -140,12 +141,15 @@ TEST(Export, FailuresKeepTheOldFileAndLeaveNoTemporary)
         old.write("old contents");
     }
 
-    struct Case { QString path; const char* reason; };
+    struct Case {
+        QString path;
+        const char* reason;
+    };
     const Case cases[] = {
         {dir.filePath("missing/f.png"), "does not exist"},
         {dir.filePath("keep.bmpx"), "unknown file type"},
         {dir.filePath("keep.png/f.png"), ""}, // parent is a file
-        {dir.path(), ""},                     // a folder, not a file
+        {dir.path(), ""}, // a folder, not a file
     };
     for (const auto& c : cases) {
         const auto r = write_figure(renderer, c.path.toStdString(), kCanvasIn);

@@ -1,9 +1,9 @@
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "form/core/field_reading.h"
 #include "form/core/range_rules.h"
@@ -51,7 +51,11 @@ void set_value(DiagramSettings& s, std::string_view name, double value)
 
 TEST(IntegerField, ReadsTheGrammar)
 {
-    struct Case { std::string text; IntParam value; std::string canonical; };
+    struct Case {
+        std::string text;
+        IntParam value;
+        std::string canonical;
+    };
     const std::vector<Case> cases = {
         {"50", 50, "50"},
         {" 50 ", 50, "50"},
@@ -87,9 +91,12 @@ TEST(IntegerField, ReadsTheGrammar)
 TEST(IntegerField, RefusesEverythingElseNamingFieldAndText)
 {
     const std::vector<std::string> texts = {
-        "", "   ", "600.0", "600.", ".5", "1e3", "1E3", "1__0", "_1", "1_", "-_1", "+", "-", "+-1",
-        "--1", "1 0", "- 5", "0x10", "12a", "a12", "1,000", "inf", "nan", "½", "\xd9\xa1\xd9\xa2",
-        "1\n2", "5%",
+        "",      "   ", "600.0", "600.", ".5",
+        "1e3",   "1E3", "1__0",  "_1",   "1_",
+        "-_1",   "+",   "-",     "+-1",  "--1",
+        "1 0",   "- 5", "0x10",  "12a",  "a12",
+        "1,000", "inf", "nan",   "½",    "\xd9\xa1\xd9\xa2",
+        "1\n2",  "5%",
     };
     for (const auto& t : texts) {
         const IntegerReading r = read_integer_field("bright_Y", t);
@@ -104,7 +111,11 @@ TEST(IntegerField, RefusesEverythingElseNamingFieldAndText)
 
 TEST(RealField, ReadsTheGrammar)
 {
-    struct Case { std::string text; double value; std::string canonical; };
+    struct Case {
+        std::string text;
+        double value;
+        std::string canonical;
+    };
     const std::vector<Case> cases = {
         {"1", 1.0, "1.0"},
         {"1.0", 1.0, "1.0"},
@@ -159,9 +170,9 @@ TEST(RealField, ReadsTheGrammar)
 TEST(RealField, RefusesEverythingElseNamingFieldAndText)
 {
     const std::vector<std::string> texts = {
-        "", " ", ".", "-.", "e5", ".e5", "1e", "1e+", "1e-", "1.2.3", "1_.5", "1._5", "_1.0", "1.0_",
-        "1__0.0", "1e_5", "1e5_", "in f", "infinit", "infinityy", "nana", "in_f", "0x1p3", "1,5",
-        "- 1", "1 .5", "1e5.0", "++1", "+-inf", "1d5", "1.5f", "∞", "π", "\n",
+        "",     " ",    ".",      "-.",   "e5",    ".e5",  "1e",      "1e+",       "1e-",  "1.2.3", "1_.5",  "1._5",
+        "_1.0", "1.0_", "1__0.0", "1e_5", "1e5_",  "in f", "infinit", "infinityy", "nana", "in_f",  "0x1p3", "1,5",
+        "- 1",  "1 .5", "1e5.0",  "++1",  "+-inf", "1d5",  "1.5f",    "∞",         "π",    "\n",
     };
     for (const auto& t : texts) {
         const RealReading r = read_real_field("start_angle", t);
@@ -231,17 +242,28 @@ struct Bounds {
 
 // The accepted values, written out here independently of the program.
 const Bounds kBounds[] = {
-    {1, "bright_Y", 0, 100},          {1, "xy_resolution", 10, 800},
-    {2, "L", 0, 100},                 {2, "us_min", -120, 0},
-    {2, "us_max", 0, 120},            {2, "vs_min", -120, 0},
-    {2, "vs_max", 0, 120},            {2, "usvs_resolution", 10, 800},
-    {3, "uv_resolution", 10, 800},    {4, "L", 0, 100},
-    {4, "a_min", -128, 0},            {4, "a_max", 0, 128},
-    {4, "b_min", -128, 0},            {4, "b_max", 0, 128},
-    {4, "ab_resolution", 10, 800},    {5, "V", 0, 1.0},
-    {5, "HS_resolution", 10, 800},    {6, "start_angle", 0, 2},
-    {6, "end_angle", 0, 2},           {6, "theta_resolution", 10, 180},
-    {6, "r_resolution", 10, 50},      {6, "z_resolution", 10, 50},
+    {1, "bright_Y", 0, 100},
+    {1, "xy_resolution", 10, 800},
+    {2, "L", 0, 100},
+    {2, "us_min", -120, 0},
+    {2, "us_max", 0, 120},
+    {2, "vs_min", -120, 0},
+    {2, "vs_max", 0, 120},
+    {2, "usvs_resolution", 10, 800},
+    {3, "uv_resolution", 10, 800},
+    {4, "L", 0, 100},
+    {4, "a_min", -128, 0},
+    {4, "a_max", 0, 128},
+    {4, "b_min", -128, 0},
+    {4, "b_max", 0, 128},
+    {4, "ab_resolution", 10, 800},
+    {5, "V", 0, 1.0},
+    {5, "HS_resolution", 10, 800},
+    {6, "start_angle", 0, 2},
+    {6, "end_angle", 0, 2},
+    {6, "theta_resolution", 10, 180},
+    {6, "r_resolution", 10, 50},
+    {6, "z_resolution", 10, 50},
 };
 
 // Defaults, with the last hue angle at the top so that the first one can
@@ -268,8 +290,10 @@ TEST(RangeRule, EveryBoundIsInclusiveAndTheNextValueIsRefused)
         const bool real = find_parameter(b.field)->kind == FieldKind::Real;
         const double below = real ? std::nextafter(b.low, -kInf) : b.low - 1;
         const double above = real ? std::nextafter(b.high, kInf) : b.high + 1;
-        const struct { double value; bool passes; } probes[] = {
-            {b.low, true}, {below, false}, {b.high, true}, {above, false}};
+        const struct {
+            double value;
+            bool passes;
+        } probes[] = {{b.low, true}, {below, false}, {b.high, true}, {above, false}};
         for (const auto& p : probes) {
             DiagramSettings s = base_record();
             set_value(s, b.field, p.value);

@@ -3,12 +3,12 @@
 // every raster colour lies in 0..1: a NaN anywhere would reach the screen as
 // garbage or break the layout.
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <ostream>
 #include <type_traits>
 #include <variant>
+
+#include <gtest/gtest.h>
 
 #include "diagrams/figure.h"
 
@@ -43,8 +43,8 @@ inline ::testing::AssertionResult finite_figure(const DiagramFigure& fig)
 {
     const ColourRaster& r = fig.raster;
     if (r.colours.size() != static_cast<size_t>(r.rows) * static_cast<size_t>(r.cols))
-        return ::testing::AssertionFailure() << "raster holds " << r.colours.size() << " colours for " << r.rows
-                                             << " x " << r.cols;
+        return ::testing::AssertionFailure()
+            << "raster holds " << r.colours.size() << " colours for " << r.rows << " x " << r.cols;
     for (size_t k = 0; k < r.colours.size(); ++k)
         if (auto ok = finite_colour(r.colours[k]); !ok)
             return ok << " at raster index " << k;

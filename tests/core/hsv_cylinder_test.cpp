@@ -1,7 +1,7 @@
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <numbers>
+
+#include <gtest/gtest.h>
 
 #include "diagrams/builders.h"
 #include "settings/diagram_system.h"
@@ -23,7 +23,10 @@ DiagramSettings cylinder(double start, double end, int theta, int r, int z)
     return s;
 }
 
-double chroma(const RGB& c) { return std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}); }
+double chroma(const RGB& c)
+{
+    return std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b});
+}
 
 } // namespace
 

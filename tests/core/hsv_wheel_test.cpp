@@ -1,13 +1,13 @@
 // The HSV colour wheel: its fixed frame (rim, ticks, degree labels), hue
 // orientation, the strict white outside the unit circle, and the title.
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
 #include <variant>
+
+#include <gtest/gtest.h>
 
 #include "diagrams/builders.h"
 #include "diagrams/sample_grid.h"
@@ -27,7 +27,10 @@ DiagramSettings wheel_settings(double V, IntParam n)
     return s;
 }
 
-double radius_of(double x, double y) { return std::sqrt(x * x + y * y); }
+double radius_of(double x, double y)
+{
+    return std::sqrt(x * x + y * y);
+}
 
 TEST(HsvWheel, FrameIsTheSameAtEveryResolution)
 {
@@ -95,7 +98,10 @@ TEST(HsvWheel, FrameIsTheSameAtEveryResolution)
 
 TEST(HsvWheel, TitleShowsValueAsAReal)
 {
-    struct Case { double V; const char* title; };
+    struct Case {
+        double V;
+        const char* title;
+    };
     const Case cases[] = {{1.0, "HSV Color Wheel (V=1.0)"}, {1, "HSV Color Wheel (V=1.0)"},
                           {0.0, "HSV Color Wheel (V=0.0)"}, {0.5, "HSV Color Wheel (V=0.5)"},
                           {0.1, "HSV Color Wheel (V=0.1)"}, {0.25, "HSV Color Wheel (V=0.25)"}};
@@ -107,16 +113,20 @@ TEST(HsvWheel, TitleShowsValueAsAReal)
 // yellow, green, cyan, blue and magenta; row N-1 is the top (y = 1).
 TEST(HsvWheel, HuesRunCounterClockwiseFromRedAtTheRight)
 {
-    struct Case { int deg; RGB colour; };
+    struct Case {
+        int deg;
+        RGB colour;
+    };
     const Case cases[] = {{0, {1, 0, 0}},   {60, {1, 1, 0}},  {120, {0, 1, 0}},
                           {180, {0, 1, 1}}, {240, {0, 0, 1}}, {300, {1, 0, 1}}};
     for (IntParam n : {100, 101}) {
         const ColourRaster r = build_HSV_wheel(wheel_settings(1.0, n)).raster;
         const auto axis = sample_axis(-1.0, 1.0, static_cast<int>(n));
         const auto index_of = [&](double v) {
-            return static_cast<int>(std::min_element(axis.begin(), axis.end(),
-                                                     [v](double a, double b) { return std::fabs(a - v) < std::fabs(b - v); }) -
-                                    axis.begin());
+            return static_cast<int>(
+                std::min_element(axis.begin(), axis.end(),
+                                 [v](double a, double b) { return std::fabs(a - v) < std::fabs(b - v); }) -
+                axis.begin());
         };
         for (const Case& c : cases) {
             const double a = c.deg * std::numbers::pi / 180.0;
@@ -131,7 +141,11 @@ TEST(HsvWheel, HuesRunCounterClockwiseFromRedAtTheRight)
 
     // With an odd N the ends of the middle row and column lie on the rim.
     const ColourRaster r = build_HSV_wheel(wheel_settings(1.0, 101)).raster;
-    struct End { int row, col; RGB colour; const char* where; };
+    struct End {
+        int row, col;
+        RGB colour;
+        const char* where;
+    };
     const End ends[] = {{50, 100, {1, 0, 0}, "right"},
                         {100, 50, {0.5, 1, 0}, "top"},
                         {50, 0, {0, 1, 1}, "left"},

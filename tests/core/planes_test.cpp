@@ -2,10 +2,6 @@
 // its colour against Little CMS, and the degenerate settings (L* = 0,
 // zero-width ranges) that must still give a clean figure.
 
-#include <gtest/gtest.h>
-
-#include <lcms2.h>
-
 #include <algorithm>
 #include <cfenv>
 #include <cmath>
@@ -14,6 +10,9 @@
 #include <string>
 #include <variant>
 #include <vector>
+
+#include <gtest/gtest.h>
+#include <lcms2.h>
 
 #include "colour/cie_constants.h"
 #include "colour/conversions.h"
@@ -87,10 +86,10 @@ XYZ oracle_Lab_to_XYZ(double L, double a, double b)
 // display channel near the gamut edge.)
 class LcmsDisplay {
 public:
-    LcmsDisplay()
-        : xyz_(cmsCreateXYZProfile()), srgb_(cmsCreate_sRGBProfile()),
-          transform_(cmsCreateTransform(xyz_, TYPE_XYZ_DBL, srgb_, TYPE_RGB_DBL, INTENT_RELATIVE_COLORIMETRIC,
-                                        cmsFLAGS_NOCACHE | cmsFLAGS_NOOPTIMIZE))
+    LcmsDisplay() :
+        xyz_(cmsCreateXYZProfile()), srgb_(cmsCreate_sRGBProfile()),
+        transform_(cmsCreateTransform(xyz_, TYPE_XYZ_DBL, srgb_, TYPE_RGB_DBL, INTENT_RELATIVE_COLORIMETRIC,
+                                      cmsFLAGS_NOCACHE | cmsFLAGS_NOOPTIMIZE))
     {
     }
     ~LcmsDisplay()
@@ -139,7 +138,10 @@ struct PlaneCase {
     RGB (*unclipped)(double, double, double); // the program's own conversion, before the clip
 };
 
-void PrintTo(const PlaneCase& p, std::ostream* os) { *os << p.name; }
+void PrintTo(const PlaneCase& p, std::ostream* os)
+{
+    *os << p.name;
+}
 
 RGB unclipped_Luv(double L, double us, double vs)
 {
@@ -242,7 +244,10 @@ TEST_P(Plane, DefaultsGiveTheWholeLayout)
 
 TEST_P(Plane, GridFollowsTheSwitchAndZeroLinesStay)
 {
-    struct Case { int GL; bool grid; };
+    struct Case {
+        int GL;
+        bool grid;
+    };
     for (const Case c : {Case{GL_On, true}, Case{GL_Off, false}}) {
         DiagramSettings s = settings(50, -20, 20, -20, 20, 10);
         s.GL = c.GL;
@@ -254,7 +259,10 @@ TEST_P(Plane, GridFollowsTheSwitchAndZeroLinesStay)
 
 TEST_P(Plane, TitleShowsLightnessAsAWholeNumber)
 {
-    struct Case { IntParam L; const char* suffix; };
+    struct Case {
+        IntParam L;
+        const char* suffix;
+    };
     for (const Case c : {Case{0, " Diagram (L*=0)"}, Case{75, " Diagram (L*=75)"}, Case{100, " Diagram (L*=100)"}}) {
         const DiagramFigure fig = GetParam().build(settings(c.L, -10, 10, -10, 10, 10));
         EXPECT_EQ(fig.title, std::string(GetParam().name) + c.suffix);
@@ -284,7 +292,8 @@ TEST_P(Plane, SamplesMatchLittleCmsWhereTheGridPutsThem)
         for (int j = 0; j < 10; ++j)
             for (int i = 0; i < 10; ++i) {
                 const RGB want = lcms(p.oracle_xyz(static_cast<double>(L), xs[i], ys[j]));
-                const bool in_gamut = std::min({want.r, want.g, want.b}) >= 0.0 && std::max({want.r, want.g, want.b}) <= 1.0;
+                const bool in_gamut =
+                    std::min({want.r, want.g, want.b}) >= 0.0 && std::max({want.r, want.g, want.b}) <= 1.0;
                 if (!in_gamut)
                     continue;
                 const RGB got = r.at(j, i);
@@ -305,8 +314,12 @@ TEST_P(Plane, SamplesMatchLittleCmsWhereTheGridPutsThem)
 TEST_P(Plane, CentreIsTheNeutralOfItsLightness)
 {
     const PlaneCase& p = GetParam();
-    struct Case { IntParam L; double expected; };
-    const Case cases[] = {{100, 1.0}, {50, srgb_encode(std::pow(66.0 / 116.0, 3.0))}, {8, srgb_encode(8.0 / cie::kKappa)}};
+    struct Case {
+        IntParam L;
+        double expected;
+    };
+    const Case cases[] = {
+        {100, 1.0}, {50, srgb_encode(std::pow(66.0 / 116.0, 3.0))}, {8, srgb_encode(8.0 / cie::kKappa)}};
     for (const Case c : cases) {
         const DiagramSettings s = settings(c.L, -100, 100, -100, 100, 11);
         ASSERT_EQ(sample_axis(-100, 100, 11)[5], 0.0);
@@ -365,13 +378,15 @@ TEST_P(Plane, ZeroLightnessGivesAFiniteFigure)
 // width or height, and a plot area that still spans something around 0.
 TEST_P(Plane, ZeroWidthRangesStayDrawable)
 {
-    struct Case { bool x_zero, y_zero; };
+    struct Case {
+        bool x_zero, y_zero;
+    };
     for (const Case c : {Case{true, false}, Case{false, true}, Case{true, true}})
         for (IntParam L : {0, 50}) {
-            const std::string what = std::string(c.x_zero ? "x" : "") + (c.y_zero ? "y" : "") + " zero, L* " +
-                                     std::to_string(L);
-            const DiagramSettings s = settings(L, c.x_zero ? 0 : -80, c.x_zero ? 0 : 40, c.y_zero ? 0 : -30,
-                                               c.y_zero ? 0 : 110, 10);
+            const std::string what =
+                std::string(c.x_zero ? "x" : "") + (c.y_zero ? "y" : "") + " zero, L* " + std::to_string(L);
+            const DiagramSettings s =
+                settings(L, c.x_zero ? 0 : -80, c.x_zero ? 0 : 40, c.y_zero ? 0 : -30, c.y_zero ? 0 : 110, 10);
             const DiagramFigure fig = GetParam().build(s);
             const ColourRaster& r = fig.raster;
             EXPECT_TRUE(finite_figure(fig)) << what;
@@ -381,8 +396,8 @@ TEST_P(Plane, ZeroWidthRangesStayDrawable)
             ASSERT_TRUE(fig.x_limits.has_value()) << what;
             ASSERT_TRUE(fig.y_limits.has_value()) << what;
 
-            const auto check_axis = [&](bool zero, double first, double last, const AxisRange& lim,
-                                        double other_span, const char* axis) {
+            const auto check_axis = [&](bool zero, double first, double last, const AxisRange& lim, double other_span,
+                                        const char* axis) {
                 if (zero) {
                     EXPECT_EQ(first, 0.0) << what << " " << axis;
                     EXPECT_EQ(last, 0.0) << what << " " << axis;

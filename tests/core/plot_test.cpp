@@ -1,16 +1,16 @@
 // Painting flat figures offscreen and reading the pixels back.
 
-#include <gtest/gtest.h>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <memory>
 
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
 #include <QSvgGenerator>
 
-#include <cmath>
-#include <functional>
-#include <limits>
-#include <memory>
+#include <gtest/gtest.h>
 
 #include "diagrams/figure.h"
 #include "plot/figure_renderer.h"
@@ -25,8 +25,8 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // A figure as a builder would make it: a raster over `extent`, no elements.
-DiagramFigure flat_figure(int rows, int cols, const std::function<RGB(int, int)>& colour, double x0 = 0,
-                          double x1 = 1, double y0 = 0, double y1 = 1)
+DiagramFigure flat_figure(int rows, int cols, const std::function<RGB(int, int)>& colour, double x0 = 0, double x1 = 1,
+                          double y0 = 0, double y1 = 1)
 {
     DiagramFigure f;
     f.title = "Test Diagram";
@@ -45,7 +45,10 @@ DiagramFigure flat_figure(int rows, int cols, const std::function<RGB(int, int)>
     return f;
 }
 
-DiagramFigure white_figure() { return flat_figure(10, 10, [](int, int) { return kWhite; }); }
+DiagramFigure white_figure()
+{
+    return flat_figure(10, 10, [](int, int) { return kWhite; });
+}
 
 FigureText text_at(double x, double y, std::string s, double size_pt = 10)
 {
@@ -81,11 +84,23 @@ QRectF area_of(const DiagramFigure& f, QSizeF size_in = {6.3, 6.3}, double dpi =
     return r.plot_area(size_in, dpi);
 }
 
-QRgb px(const QImage& img, double x, double y) { return img.pixel(static_cast<int>(x), static_cast<int>(y)); }
+QRgb px(const QImage& img, double x, double y)
+{
+    return img.pixel(static_cast<int>(x), static_cast<int>(y));
+}
 
-bool is_white(QRgb c) { return qRed(c) == 255 && qGreen(c) == 255 && qBlue(c) == 255; }
-bool is_dark(QRgb c) { return qRed(c) < 100 && qGreen(c) < 100 && qBlue(c) < 100; }
-bool is_reddish(QRgb c) { return qRed(c) > 150 && qGreen(c) < 120 && qBlue(c) < 120; }
+bool is_white(QRgb c)
+{
+    return qRed(c) == 255 && qGreen(c) == 255 && qBlue(c) == 255;
+}
+bool is_dark(QRgb c)
+{
+    return qRed(c) < 100 && qGreen(c) < 100 && qBlue(c) < 100;
+}
+bool is_reddish(QRgb c)
+{
+    return qRed(c) > 150 && qGreen(c) < 120 && qBlue(c) < 120;
+}
 
 QRgb rgb8(const RGB& c)
 {
@@ -171,7 +186,8 @@ TEST(FlatFigure, NarrowLimitsShowOneCellEnlarged)
 
 TEST(FlatFigure, ColumnZeroSitsAtXFirstEvenWhenTheExtentRunsBackwards)
 {
-    auto f = flat_figure(1, 2, [](int, int col) { return col == 0 ? kRed : kBlue; }, 1, 0, 0, 1);
+    auto f = flat_figure(
+        1, 2, [](int, int col) { return col == 0 ? kRed : kBlue; }, 1, 0, 0, 1);
     f.x_limits = AxisRange{0, 1};
     const QImage img = render(f);
     const QRectF a = area_of(f);
@@ -195,7 +211,8 @@ TEST(FlatFigure, EqualAspectNarrowsOrShortensTheBoxAboutItsCentre)
         {"chromaticity", 0.8, 0.85, true, QRectF(80 + (496 - 369.6 * 0.8 / 0.85) / 2, 57.6, 369.6 * 0.8 / 0.85, 369.6)},
     };
     for (const Case& c : cases) {
-        auto f = flat_figure(4, 4, [](int, int) { return kGreen; }, 0, c.x1, 0, c.y1);
+        auto f = flat_figure(
+            4, 4, [](int, int) { return kGreen; }, 0, c.x1, 0, c.y1);
         f.equal_aspect = c.equal;
         const QRectF a = area_of(f, {6.4, 4.8});
         EXPECT_NEAR(a.left(), c.expected.left(), 1e-9) << c.name;
@@ -218,7 +235,8 @@ TEST(FlatFigure, EqualAspectNarrowsOrShortensTheBoxAboutItsCentre)
         }
     }
     // Explicit limits are kept and decide the proportions, not the raster.
-    auto wheel = flat_figure(4, 4, [](int, int) { return kGreen; }, -1, 1, -1, 1);
+    auto wheel = flat_figure(
+        4, 4, [](int, int) { return kGreen; }, -1, 1, -1, 1);
     wheel.x_limits = AxisRange{-1.25, 1.25};
     wheel.y_limits = AxisRange{-2.5, 2.5};
     const QRectF a = area_of(wheel, {6.4, 4.8});
@@ -276,7 +294,7 @@ TEST(FlatFigure, TextsLieOverLinesDotsAndCircles)
             red += is_reddish(img.pixel(x, y));
         }
     EXPECT_GT(dark, 100); // the letters show through the band and the dot
-    EXPECT_GT(red, 100);  // and the band is there around them
+    EXPECT_GT(red, 100); // and the band is there around them
 }
 
 TEST(FlatFigure, LinesDotsAndCirclesAreCutAtThePlotArea)
@@ -322,7 +340,8 @@ TEST(FlatFigure, LinesDotsAndCirclesAreCutAtThePlotArea)
 
 TEST(FlatFigure, HiddenAxesShowOnlyTitleRasterAndElements)
 {
-    auto f = flat_figure(10, 10, [](int, int) { return kGreen; }, -1, 1, -1, 1);
+    auto f = flat_figure(
+        10, 10, [](int, int) { return kGreen; }, -1, 1, -1, 1);
     f.x_limits = f.y_limits = AxisRange{-1.25, 1.25};
     f.axes_hidden = true;
     f.grid = true; // ignored with hidden axes
@@ -385,7 +404,6 @@ TEST(FlatFigure, GridLiesOverTheRasterAndUnderLines)
         EXPECT_EQ(px(without, x, y), qRgb(0, 0, 255));
         EXPECT_GT(qBlue(c), 200); // translucent: mostly the raster's blue
         tinted += qRed(c) > 20;
-
     }
     EXPECT_GT(tinted, 20);
     // Where the red line crosses the grid line it is pure red.
@@ -399,15 +417,19 @@ TEST(FlatFigure, GridLiesOverTheRasterAndUnderLines)
             if (!a.adjusted(-1, -1, 1, 1).contains(QPointF(xx + 0.5, y + 0.5)))
                 differ += with_grid.pixel(xx, y) != without.pixel(xx, y);
     EXPECT_EQ(differ, 0);
-    const QRect below = box_of(without, [&](int xx, int y) {
-        return y > a.bottom() + 3 && !is_white(without.pixel(xx, y));
-    });
+    const QRect below =
+        box_of(without, [&](int xx, int y) { return y > a.bottom() + 3 && !is_white(without.pixel(xx, y)); });
     EXPECT_GT(below.width(), 0.9 * a.width()); // tick labels from 0.0 to 1.0
 }
 
 TEST(FlatFigure, LayoutScalesWithResolutionAndIgnoresTheDevicesOwnDpi)
 {
-    auto f = flat_figure(50, 50, [](int j, int i) { return RGB{i / 49.0, j / 49.0, 0.3}; }, 0, 0.8, 0, 0.85);
+    auto f = flat_figure(
+        50, 50,
+        [](int j, int i) {
+            return RGB{i / 49.0, j / 49.0, 0.3};
+        },
+        0, 0.8, 0, 0.85);
     f.title = "Yxy Diagram (Y=100)";
     f.grid = true;
     f.elements.push_back(text_at(0.0, 0.6, "500", 8));
@@ -456,26 +478,34 @@ TEST(FlatFigure, DrawnBoundsHoldEverythingPaintedAndLittleMore)
     };
     const Case cases[] = {
         {"plain", [](DiagramFigure&) {}, true},
-        {"texts outside", [](DiagramFigure& f) {
+        {"texts outside",
+         [](DiagramFigure& f) {
              f.elements.push_back(text_at(-0.12, 0.5, "500"));
              f.elements.push_back(text_at(0.5, 1.13, "520"));
              f.elements.push_back(text_at(1.1, -0.1, "far corner"));
-         }, true},
-        {"scaled ticks", [](DiagramFigure& f) {
+         },
+         true},
+        {"scaled ticks",
+         [](DiagramFigure& f) {
              f.raster.x_last = 5e6;
              f.raster.y_first = -1e-5;
              f.raster.y_last = 0;
              f.equal_aspect = false;
-         }, true},
-        {"hidden axes", [](DiagramFigure& f) {
+         },
+         true},
+        {"hidden axes",
+         [](DiagramFigure& f) {
              f.axes_hidden = true;
              f.elements.push_back(text_at(1.2, 0.5, "30°"));
-         }, false},
-        {"no title or labels", [](DiagramFigure& f) {
+         },
+         false},
+        {"no title or labels",
+         [](DiagramFigure& f) {
              f.title.clear();
              f.x_label.clear();
              f.y_label.clear();
-         }, true},
+         },
+         true},
     };
     for (const Case& c : cases)
         for (double dpi : {100.0, 400.0}) {
@@ -486,10 +516,10 @@ TEST(FlatFigure, DrawnBoundsHoldEverythingPaintedAndLittleMore)
             const QRectF bounds = r.drawn_bounds({6.4, 4.8}, dpi);
             const QRect ink = ink_box(img);
             ASSERT_FALSE(ink.isEmpty()) << c.name;
-            EXPECT_TRUE(bounds.contains(QRectF(ink))) << c.name << " at " << dpi << ": bounds " << bounds.left() << ","
-                                                      << bounds.top() << " " << bounds.right() << ","
-                                                      << bounds.bottom() << " ink " << ink.left() << "," << ink.top()
-                                                      << " " << ink.right() + 1 << "," << ink.bottom() + 1;
+            EXPECT_TRUE(bounds.contains(QRectF(ink)))
+                << c.name << " at " << dpi << ": bounds " << bounds.left() << "," << bounds.top() << " "
+                << bounds.right() << "," << bounds.bottom() << " ink " << ink.left() << "," << ink.top() << " "
+                << ink.right() + 1 << "," << ink.bottom() + 1;
             if (c.tight) {
                 // A label's box reaches as high and low as "lp" does, so an
                 // "x" leaves up to a quarter em of its box without ink.
@@ -515,32 +545,49 @@ TEST(FlatFigure, DegenerateFiguresPaintWithoutFault)
     };
     const Case cases[] = {
         {"zero-width extent", [](DiagramFigure& f) { f.raster.x_first = f.raster.x_last = 0; }},
-        {"zero-size extent", [](DiagramFigure& f) {
+        {"zero-size extent",
+         [](DiagramFigure& f) {
              f.raster.x_first = f.raster.x_last = 0;
              f.raster.y_first = f.raster.y_last = 0;
          }},
-        {"zero-width explicit limits", [](DiagramFigure& f) { f.x_limits = AxisRange{3, 3}; }},
-        {"single row", [](DiagramFigure& f) {
+        {"zero-width explicit limits",
+         [](DiagramFigure& f) {
+             f.x_limits = AxisRange{3, 3};
+         }},
+        {"single row",
+         [](DiagramFigure& f) {
              f.raster.rows = 1;
              f.raster.colours.resize(static_cast<size_t>(f.raster.cols));
          }},
-        {"single sample", [](DiagramFigure& f) {
+        {"single sample",
+         [](DiagramFigure& f) {
              f.raster.rows = f.raster.cols = 1;
              f.raster.colours.resize(1);
          }},
         {"no raster", [](DiagramFigure& f) { f.raster = ColourRaster{}; }},
         {"colours missing", [](DiagramFigure& f) { f.raster.colours.resize(3); }},
         {"negative size", [](DiagramFigure& f) { f.raster.rows = -4; }},
-        {"colours not numbers", [](DiagramFigure& f) {
+        {"colours not numbers",
+         [](DiagramFigure& f) {
              for (auto& c : f.raster.colours)
                  c = RGB{kNaN, kInf, -kInf};
          }},
         {"extent not a number", [](DiagramFigure& f) { f.raster.x_last = kNaN; }},
-        {"limits infinite", [](DiagramFigure& f) { f.y_limits = AxisRange{-kInf, kInf}; }},
-        {"limits beyond doubles", [](DiagramFigure& f) { f.x_limits = AxisRange{-1e308, 1e308}; }},
-        {"reversed limits", [](DiagramFigure& f) { f.x_limits = AxisRange{1, 0}; }},
+        {"limits infinite",
+         [](DiagramFigure& f) {
+             f.y_limits = AxisRange{-kInf, kInf};
+         }},
+        {"limits beyond doubles",
+         [](DiagramFigure& f) {
+             f.x_limits = AxisRange{-1e308, 1e308};
+         }},
+        {"reversed limits",
+         [](DiagramFigure& f) {
+             f.x_limits = AxisRange{1, 0};
+         }},
         {"tiny extent", [](DiagramFigure& f) { f.raster.x_last = 1e-300; }},
-        {"elements not numbers", [&](DiagramFigure& f) {
+        {"elements not numbers",
+         [&](DiagramFigure& f) {
              f.elements.push_back(line_through({{0, 0}, {kNaN, 0.5}, {0.5, 0.5}, {kInf, kInf}, {1, 1}}));
              f.elements.push_back(line_through({{kNaN, kNaN}}));
              f.elements.push_back(line_through({}));
@@ -566,7 +613,8 @@ TEST(FlatFigure, DegenerateFiguresPaintWithoutFault)
              f.elements.push_back(text_at(0.5, 0.5, "size", kNaN));
              f.elements.push_back(text_at(0.5, 0.5, "", 10));
          }},
-        {"huge coordinates", [&](DiagramFigure& f) {
+        {"huge coordinates",
+         [&](DiagramFigure& f) {
              f.elements.push_back(line_through({{-1e300, 0.5}, {1e300, 0.6}}));
              CircleOutline c;
              c.centre = {0.5, 1e12 + 0.5};
@@ -574,7 +622,8 @@ TEST(FlatFigure, DegenerateFiguresPaintWithoutFault)
              f.elements.push_back(c);
              f.elements.push_back(text_at(1e200, 0.5, "far away"));
          }},
-        {"bad typography", [](DiagramFigure& f) {
+        {"bad typography",
+         [](DiagramFigure& f) {
              f.typography.title.size_pt = kNaN;
              f.typography.tick_label.size_pt = 0;
              f.typography.axis_label.family = "No Such Family";
@@ -593,10 +642,10 @@ TEST(FlatFigure, DegenerateFiguresPaintWithoutFault)
                     std::isfinite(bounds.bottom()))
             << c.name;
         const QRect ink = ink_box(img);
-        EXPECT_TRUE(bounds.contains(QRectF(ink))) << c.name << ": bounds " << bounds.left() << "," << bounds.top() << " "
-                                                  << bounds.right() << "," << bounds.bottom() << " ink " << ink.left()
-                                                  << "," << ink.top() << " " << ink.right() + 1 << ","
-                                                  << ink.bottom() + 1;
+        EXPECT_TRUE(bounds.contains(QRectF(ink)))
+            << c.name << ": bounds " << bounds.left() << "," << bounds.top() << " " << bounds.right() << ","
+            << bounds.bottom() << " ink " << ink.left() << "," << ink.top() << " " << ink.right() + 1 << ","
+            << ink.bottom() + 1;
         EXPECT_TRUE(area.left() >= 0 && area.right() <= 640 && area.top() >= 0 && area.bottom() <= 480) << c.name;
         EXPECT_GT(area.width() + area.height(), 0) << c.name;
         // The frame is still there.
@@ -633,8 +682,8 @@ TEST(FlatFigure, AllMaskedRasterKeepsItsDecorations)
     const QRect below = box_of(img, [&](int x, int y) { return y > a.bottom() + 3 && !is_white(img.pixel(x, y)); });
     const QRect above = box_of(img, [&](int x, int y) { return y < a.top() - 3 && !is_white(img.pixel(x, y)); });
     EXPECT_GT(below.width(), 0.9 * a.width()); // tick labels
-    EXPECT_GT(below.height(), 20);              // and the axis label under them
-    EXPECT_FALSE(above.isEmpty());              // title
+    EXPECT_GT(below.height(), 20); // and the axis label under them
+    EXPECT_FALSE(above.isEmpty()); // title
 }
 
 TEST(FlatFigure, NothingToPaintOnAnEmptyCanvas)

@@ -1,6 +1,6 @@
 // virelle-render run as a process: what it writes, and how it refuses.
 
-#include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QImage>
@@ -8,7 +8,8 @@
 #include <QStandardPaths>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
-#include <unistd.h>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -32,14 +33,21 @@ Outcome render(const QStringList& args)
     return r;
 }
 
-QStringList files_in(const QString& dir) { return QDir(dir).entryList(QDir::Files | QDir::Hidden); }
+QStringList files_in(const QString& dir)
+{
+    return QDir(dir).entryList(QDir::Files | QDir::Hidden);
+}
 
 } // namespace
 
 TEST(RenderCli, WritesEverySystemByAnyOfItsNames)
 {
     QTemporaryDir dir;
-    struct Case { const char* system; const char* file; QStringList extra; };
+    struct Case {
+        const char* system;
+        const char* file;
+        QStringList extra;
+    };
     const Case cases[] = {
         {"Yxy", "yxy.png", {"--set", "xy_resolution=40", "--set", "WL=off"}},
         {"2", "luv.jpg", {"--set", "usvs_resolution=20", "--set", "L=70"}},
@@ -77,13 +85,19 @@ TEST(RenderCli, BadValuesAreRefusedAndNothingIsWritten)
 {
     QTemporaryDir dir;
     const QString out = dir.filePath("x.png");
-    struct Case { QStringList args; int status; const char* says; };
+    struct Case {
+        QStringList args;
+        int status;
+        const char* says;
+    };
     const Case cases[] = {
         {{"yxy", "--set", "bright_Y=150"}, 2, "bright_Y: \"150\" is out of range (accepted: 0 to 100)"},
         {{"yxy", "--set", "xy_resolution=600.0"}, 2, "xy_resolution"},
         {{"yxy", "--set", "xy_resolution=123456789012345678901234567890"}, 2, "out of range"},
         {{"hsv2d", "--set", "V=nan"}, 2, "V: \"nan\" is out of range"},
-        {{"hsv3d", "--set", "start_angle=1.5", "--set", "end_angle=1"}, 2, "start_angle: \"1.5\" is out of range (accepted: 0 to 2, not above end_angle)"},
+        {{"hsv3d", "--set", "start_angle=1.5", "--set", "end_angle=1"},
+         2,
+         "start_angle: \"1.5\" is out of range (accepted: 0 to 2, not above end_angle)"},
         {{"luv", "--set", "us_min=10"}, 2, "us_min"},
         {{"yxy", "--set", "WL=maybe"}, 2, "WL"},
         {{"yxy", "--set", "colour=red"}, 2, "no setting is called \"colour\""},
@@ -126,10 +140,12 @@ TEST(RenderCli, AReadOnlyFolderKeepsItsOldFileAndGetsNoTemporary)
         old.write("old contents");
     }
     // Everybody may enter, nobody may write.
-    QFile::setPermissions(base.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
-                                           QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup);
-    QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther |
-                                   QFile::ReadGroup | QFile::ExeGroup);
+    QFile::setPermissions(base.path(),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther |
+                              QFile::ReadGroup | QFile::ExeGroup);
+    QFile::setPermissions(dir,
+                          QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther | QFile::ReadGroup |
+                              QFile::ExeGroup);
 
     // Replacing the file there, and adding a new one beside it.
     for (const QString& out : {target, dir + "/new.png"}) {
@@ -140,8 +156,10 @@ TEST(RenderCli, AReadOnlyFolderKeepsItsOldFileAndGetsNoTemporary)
             const QString setpriv = QStandardPaths::findExecutable("setpriv");
             if (setpriv.isEmpty())
                 GTEST_SKIP() << "no setpriv to drop root for this check";
-            p.start(setpriv, QStringList{"--reuid=65534", "--regid=65534", "--clear-groups",
-                                         QStringLiteral(VIRELLE_RENDER_BINARY)} + args);
+            p.start(
+                setpriv,
+                QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", QStringLiteral(VIRELLE_RENDER_BINARY)} +
+                    args);
         } else {
             p.start(QStringLiteral(VIRELLE_RENDER_BINARY), args);
         }

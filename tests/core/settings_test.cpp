@@ -1,11 +1,11 @@
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <random>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "settings/canonical_text.h"
 #include "settings/diagram_settings.h"
@@ -15,12 +15,27 @@ using namespace virelle;
 
 TEST(CanonicalText, RealsAreShortestWithADecimalPoint)
 {
-    struct Case { double value; const char* text; };
+    struct Case {
+        double value;
+        const char* text;
+    };
     const Case cases[] = {
-        {1.0, "1.0"}, {0.0, "0.0"}, {-0.0, "-0.0"}, {1.6, "1.6"}, {0.1 + 0.2, "0.30000000000000004"},
-        {0.5, "0.5"}, {2.0, "2.0"}, {-1.25, "-1.25"}, {100.0, "100.0"}, {123456789.0, "123456789.0"},
-        {0.0001, "0.0001"}, {1e-5, "1.0e-05"}, {1.5e-7, "1.5e-07"}, {1e15, "1000000000000000.0"},
-        {1e16, "1.0e+16"}, {1.7976931348623157e308, "1.7976931348623157e+308"},
+        {1.0, "1.0"},
+        {0.0, "0.0"},
+        {-0.0, "-0.0"},
+        {1.6, "1.6"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {0.5, "0.5"},
+        {2.0, "2.0"},
+        {-1.25, "-1.25"},
+        {100.0, "100.0"},
+        {123456789.0, "123456789.0"},
+        {0.0001, "0.0001"},
+        {1e-5, "1.0e-05"},
+        {1.5e-7, "1.5e-07"},
+        {1e15, "1000000000000000.0"},
+        {1e16, "1.0e+16"},
+        {1.7976931348623157e308, "1.7976931348623157e+308"},
         {5e-324, "5.0e-324"},
     };
     for (const auto& c : cases)
@@ -60,8 +75,7 @@ TEST(CanonicalText, IntegersOfAnyLength)
     EXPECT_EQ(canonical_integer_text(false, "050"), "50");
     EXPECT_EQ(canonical_integer_text(true, "000"), "0");
     EXPECT_EQ(canonical_integer_text(true, "7"), "-7");
-    EXPECT_EQ(canonical_integer_text(false, "000123456789012345678901234567890"),
-              "123456789012345678901234567890");
+    EXPECT_EQ(canonical_integer_text(false, "000123456789012345678901234567890"), "123456789012345678901234567890");
 }
 
 TEST(DiagramSettings, DefaultsMatchTheTables)
@@ -77,8 +91,8 @@ TEST(DiagramSettings, DefaultsMatchTheTables)
     // Every parameter's remembered text is the text of its value (start_angle
     // excepted, whose default text has no decimal point).
     for (const auto& f : parameter_fields()) {
-        const std::string expected = f.kind == FieldKind::Integer ? canonical_text(s.*f.int_value)
-                                                                  : canonical_real_text(s.*f.real_value);
+        const std::string expected =
+            f.kind == FieldKind::Integer ? canonical_text(s.*f.int_value) : canonical_real_text(s.*f.real_value);
         if (f.name != "start_angle") {
             EXPECT_EQ(s.*f.last, expected) << f.name;
         }

@@ -1,5 +1,3 @@
-#include <gtest/gtest.h>
-
 #include <array>
 #include <cmath>
 #include <limits>
@@ -11,6 +9,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QPicture>
+
+#include <gtest/gtest.h>
 
 #include "diagrams/builders.h"
 #include "plot/solid_area.h"
@@ -83,7 +83,10 @@ int count(const QImage& img, QRgb colour)
     return n;
 }
 
-bool neutral(QRgb c) { return std::abs(qRed(c) - qGreen(c)) <= 1 && std::abs(qGreen(c) - qBlue(c)) <= 1; }
+bool neutral(QRgb c)
+{
+    return std::abs(qRed(c) - qGreen(c)) <= 1 && std::abs(qGreen(c) - qBlue(c)) <= 1;
+}
 
 int chroma(QRgb c)
 {
@@ -119,7 +122,7 @@ TEST(SolidArea, DefaultCylinderIsDrawnInItsBox)
             dark += img.pixel(x, y) == qRgb(0, 0, 0);
         }
     EXPECT_GT(coloured, 630 * 630 / 20); // the discs
-    EXPECT_GT(dark, 500);                // axis lines, ticks, text, the black lowest disc
+    EXPECT_GT(dark, 500); // axis lines, ticks, text, the black lowest disc
     EXPECT_EQ(pane_greys(img).size(), 3u) << "three shaded panes";
 
     // Everything drawn lies inside the reported bounds, which lie inside the canvas.
@@ -146,8 +149,8 @@ TEST(SolidArea, NearerSurfaceHidesFartherOneWhateverTheirOrder)
         bool red_nearer;
         bool farther_hidden; // looking straight at the planes
     };
-    const Case cases[] = {{90, true, true}, {60, true, false}, {25, true, false},
-                          {-60, false, false}, {-90, false, true}};
+    const Case cases[] = {
+        {90, true, true}, {60, true, false}, {25, true, false}, {-60, false, false}, {-90, false, true}};
     for (const Case& c : cases) {
         const View3D view{c.elevation, -60};
         for (int cells : {1, 6}) {
@@ -288,8 +291,9 @@ TEST(SolidArea, BadInputNeverCrashes)
     overflow.z[1] = -std::numeric_limits<double>::max();
 
     const std::vector<DiagramFigure> figures = {
-        solid({}), solid({holes}), solid({short_arrays}), solid({one_row}), solid({all_nan}),
-        solid({ColourSurface{}}), solid({huge}), solid({overflow}), solid({holes, all_nan, one_row, short_arrays}),
+        solid({}),        solid({holes}),    solid({short_arrays}),
+        solid({one_row}), solid({all_nan}),  solid({ColourSurface{}}),
+        solid({huge}),    solid({overflow}), solid({holes, all_nan, one_row, short_arrays}),
     };
     for (size_t n = 0; n < figures.size(); ++n) {
         SolidArea area(figures[n]);
@@ -375,9 +379,9 @@ TEST(SolidArea, TickLabelsNeverTouch)
         std::array<int, 3> least_labels;
     };
     const Case cases[] = {
-        {{}, {2, 2, 2}},          {{48, -85}, {2, 2, 2}},  {{10, 30}, {2, 2, 2}},
-        {{60, -130}, {2, 2, 2}},  {{20, 160}, {2, 2, 2}},  {{-25, -20}, {2, 2, 2}},
-        {{0, 0}, {0, 2, 2}},      {{0, -90}, {2, 0, 2}},   {{90, -60}, {2, 2, 0}},
+        {{}, {2, 2, 2}},         {{48, -85}, {2, 2, 2}}, {{10, 30}, {2, 2, 2}},
+        {{60, -130}, {2, 2, 2}}, {{20, 160}, {2, 2, 2}}, {{-25, -20}, {2, 2, 2}},
+        {{0, 0}, {0, 2, 2}},     {{0, -90}, {2, 0, 2}},  {{90, -60}, {2, 2, 0}},
     };
     for (const double inches : {4.0, 6.3, 9.0})
         for (const double dpi : {100.0, 400.0})
@@ -386,7 +390,7 @@ TEST(SolidArea, TickLabelsNeverTouch)
                 const QRectF canvas(0, 0, px, px);
                 const auto labels = area.tick_labels(canvas, dpi, view);
                 const std::string where = std::to_string(inches) + " in at " + std::to_string(dpi) + " dpi, view " +
-                                          std::to_string(view.elevation_deg) + "/" + std::to_string(view.azimuth_deg);
+                    std::to_string(view.elevation_deg) + "/" + std::to_string(view.azimuth_deg);
 
                 // The boxes are those of the painted texts: as wide as the
                 // text in the figure's font, and inside the drawn bounds.
@@ -451,7 +455,7 @@ std::string describe(const SolidArea::PlacedText& t)
 {
     static const char* const roles[] = {"tick label", "offset", "axis name", "title"};
     return std::string(roles[static_cast<int>(t.role)]) + " \"" + t.text.toStdString() + "\" (axis " +
-           std::to_string(t.axis) + ")";
+        std::to_string(t.axis) + ")";
 }
 
 } // namespace
@@ -464,15 +468,15 @@ TEST(SolidArea, TextsNeverTouchAndStayOnTheCanvas)
     // bounds, which hold every painted pixel.
     const DiagramFigure fig = build_HSV_cylinder(DiagramSettings{});
     SolidArea area(fig);
-    const View3D views[] = {{},         {48, -85}, {90, -60}, {-25, -20}, {10, 30},  {60, -130},
-                            {20, 160},  {0, 0},    {0, -90},  {-90, 30},  {90, 0},   {-60, 120}};
+    const View3D views[] = {{},        {48, -85}, {90, -60}, {-25, -20}, {10, 30}, {60, -130},
+                            {20, 160}, {0, 0},    {0, -90},  {-90, 30},  {90, 0},  {-60, 120}};
     for (const double inches : {4.0, 6.3, 9.0})
         for (const double dpi : {100.0, 400.0})
             for (const View3D& view : views) {
                 const int px = static_cast<int>(std::lround(inches * dpi));
                 const QRectF canvas(0, 0, px, px);
                 const std::string where = std::to_string(inches) + " in at " + std::to_string(dpi) + " dpi, view " +
-                                          std::to_string(view.elevation_deg) + "/" + std::to_string(view.azimuth_deg);
+                    std::to_string(view.elevation_deg) + "/" + std::to_string(view.azimuth_deg);
                 const auto texts = area.texts(canvas, dpi, view);
                 const QRectF bounds = area.drawn_bounds(canvas, dpi, view);
                 EXPECT_TRUE(canvas.contains(bounds)) << where;

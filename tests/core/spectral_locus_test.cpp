@@ -1,5 +1,3 @@
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -10,6 +8,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "colour/cie1931.h"
 #include "colour/conversions.h"
@@ -41,7 +41,10 @@ std::vector<CmfSample> read_csv(const char* path)
 }
 
 // A sample whose chromaticity is exactly (x, y): the three values sum to 1.
-CmfSample at(int wavelength, double x, double y) { return {wavelength, x, y, 1.0 - x - y}; }
+CmfSample at(int wavelength, double x, double y)
+{
+    return {wavelength, x, y, 1.0 - x - y};
+}
 
 // A small table that runs clockwise round a hexagon about (0.4, 0.4), with
 // samples that miss most targets: 460 lies halfway between 450 and 470, 480
@@ -49,8 +52,8 @@ CmfSample at(int wavelength, double x, double y) { return {wavelength, x, y, 1.0
 // sample and 660 to the last.
 std::vector<CmfSample> synthetic_table()
 {
-    return {at(450, 0.2, 0.3), at(470, 0.2, 0.5), at(490, 0.4, 0.6), at(560, 0.6, 0.5),
-            at(630, 0.6, 0.3), at(650, 0.4, 0.2)};
+    return {at(450, 0.2, 0.3), at(470, 0.2, 0.5), at(490, 0.4, 0.6),
+            at(560, 0.6, 0.5), at(630, 0.6, 0.3), at(650, 0.4, 0.2)};
 }
 
 } // namespace

@@ -1,12 +1,12 @@
 // The encoding curve's power segment is computed with an inline cube root;
 // it must stay within a few ulps of the curve evaluated in long double.
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <limits>
 #include <random>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "colour/conversions.h"
 
@@ -17,12 +17,15 @@ namespace {
 // Distance in units in the last place of want.
 double ulps(double got, double want)
 {
-    return std::fabs(got - want) / (std::nextafter(std::fabs(want), std::numeric_limits<double>::infinity()) - std::fabs(want));
+    return std::fabs(got - want) /
+        (std::nextafter(std::fabs(want), std::numeric_limits<double>::infinity()) - std::fabs(want));
 }
 
 double reference_encode(double linear)
 {
-    return linear <= 0.0031308 ? 12.92 * linear : 1.055 * static_cast<double>(std::pow(static_cast<long double>(linear), 1.0L / 2.4L)) - 0.055;
+    return linear <= 0.0031308
+        ? 12.92 * linear
+        : 1.055 * static_cast<double>(std::pow(static_cast<long double>(linear), 1.0L / 2.4L)) - 0.055;
 }
 
 TEST(SrgbEncode, PowerSegmentFollowsThePowerLaw)

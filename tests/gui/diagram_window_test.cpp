@@ -1,6 +1,7 @@
 // The diagram window driven in-process: its buttons, its loop and its layout.
 
-#include <gtest/gtest.h>
+#include <functional>
+#include <memory>
 
 #include <QFileDialog>
 #include <QImage>
@@ -8,8 +9,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include <functional>
-#include <memory>
+#include <gtest/gtest.h>
 
 #include "app/diagram_window.h"
 #include "app/figure_canvas.h"
@@ -31,7 +31,10 @@ std::shared_ptr<const DiagramFigure> green_figure()
     return std::make_shared<const DiagramFigure>(std::move(f));
 }
 
-QImage grab_canvas(DiagramWindow& w) { return w.canvas()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+QImage grab_canvas(DiagramWindow& w)
+{
+    return w.canvas()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
 
 } // namespace
 

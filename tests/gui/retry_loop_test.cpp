@@ -1,17 +1,17 @@
 // The passes of a run driven in-process: whatever window is up gets answered
 // as a user would, and the loop must end exactly when the user says so.
 
-#include <gtest/gtest.h>
-
-#include <QApplication>
-#include <QVariant>
-#include <QPushButton>
-#include <QTest>
-#include <QTimer>
-
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QVariant>
+
+#include <gtest/gtest.h>
 
 #include "app/diagram_window.h"
 #include "app/retry_loop.h"
@@ -25,8 +25,8 @@ namespace {
 // diagram window with the next action of the script. Records what it saw.
 class Driver {
 public:
-    explicit Driver(std::vector<std::function<void(DiagramWindow&)>> diagram_actions)
-        : actions_(std::move(diagram_actions))
+    explicit Driver(std::vector<std::function<void(DiagramWindow&)>> diagram_actions) :
+        actions_(std::move(diagram_actions))
     {
         QObject::connect(&timer_, &QTimer::timeout, [this] { poke(); });
         timer_.start(10);
@@ -62,7 +62,10 @@ private:
     QTimer timer_;
 };
 
-void click(QPushButton* b) { QTest::mouseClick(b, Qt::LeftButton); }
+void click(QPushButton* b)
+{
+    QTest::mouseClick(b, Qt::LeftButton);
+}
 
 } // namespace
 

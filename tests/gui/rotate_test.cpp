@@ -1,13 +1,13 @@
 // Turning a 3-D figure by dragging in the canvas, and saving the view as it is.
 
-#include <gtest/gtest.h>
+#include <memory>
 
 #include <QCoreApplication>
 #include <QImage>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 
-#include <memory>
+#include <gtest/gtest.h>
 
 #include "app/diagram_window.h"
 #include "app/figure_canvas.h"

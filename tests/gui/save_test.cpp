@@ -1,7 +1,8 @@
 // "Save" in the diagram window: the dialog it opens, what it writes, and what
 // a failed write leaves behind.
 
-#include <gtest/gtest.h>
+#include <memory>
+#include <sstream>
 
 #include <QDir>
 #include <QFileDialog>
@@ -12,8 +13,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include <memory>
-#include <sstream>
+#include <gtest/gtest.h>
 
 #include "app/diagram_window.h"
 #include "diagrams/builders.h"
@@ -49,7 +49,10 @@ QString accept_in(QFileDialog& dialog, const QString& dir)
     return dialog.selectedFiles().value(0);
 }
 
-QStringList files_in(const QString& dir) { return QDir(dir).entryList(QDir::Files | QDir::Hidden); }
+QStringList files_in(const QString& dir)
+{
+    return QDir(dir).entryList(QDir::Files | QDir::Hidden);
+}
 
 } // namespace
 
@@ -64,8 +67,8 @@ TEST(Save, DialogOffersTheSystemsNameEveryTime)
         ++presses;
         EXPECT_EQ(d.windowTitle(), "Save Diagram");
         EXPECT_EQ(d.acceptMode(), QFileDialog::AcceptSave);
-        EXPECT_EQ(d.nameFilters(), (QStringList{"PNG files (*.png)", "JPEG files (*.jpg)", "TIFF files (*.tif)",
-                                                "All files (*.*)"}));
+        EXPECT_EQ(d.nameFilters(),
+                  (QStringList{"PNG files (*.png)", "JPEG files (*.jpg)", "TIFF files (*.tif)", "All files (*.*)"}));
         EXPECT_EQ(d.defaultSuffix(), "png");
         const auto* name_edit = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         EXPECT_TRUE(name_edit && name_edit->text() == "u'v'_Diagram");

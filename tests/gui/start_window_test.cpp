@@ -1,4 +1,9 @@
-#include <gtest/gtest.h>
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -13,12 +18,7 @@
 #include <QTimer>
 #include <QWindow>
 
-#include <algorithm>
-#include <cmath>
-#include <functional>
-#include <memory>
-#include <string>
-#include <vector>
+#include <gtest/gtest.h>
 
 #include "form/core/range_rules.h"
 #include "form/start_window.h"
@@ -34,7 +34,10 @@ struct ShownBox {
     qsizetype buttons;
 };
 
-int char_width(const QWidget* w) { return w->fontMetrics().horizontalAdvance(QLatin1Char('0')); }
+int char_width(const QWidget* w)
+{
+    return w->fontMetrics().horizontalAdvance(QLatin1Char('0'));
+}
 
 // A label is n characters wide, or as wide as its own text where that is
 // wider: never cut.
@@ -159,8 +162,8 @@ protected:
     {
         std::vector<QWidget*> controls;
         for (QWidget* w : window->findChildren<QWidget*>())
-            if (w->isVisible() && (qobject_cast<QLabel*>(w) || qobject_cast<QLineEdit*>(w) ||
-                                   qobject_cast<QAbstractButton*>(w)))
+            if (w->isVisible() &&
+                (qobject_cast<QLabel*>(w) || qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractButton*>(w)))
                 controls.push_back(w);
         const QRect inside(0, 0, 540, 540);
         for (std::size_t i = 0; i < controls.size(); ++i) {
@@ -215,19 +218,34 @@ struct Widget {
     const char* text; // label text, entry setting, toggle text
     int x;
     int y;
-    int width_chars = 0;        // labels
+    int width_chars = 0; // labels
     const char* toggle_name = nullptr;
 };
 
-Widget label(const char* text, int x, int y, int chars) { return {Kind::Label, text, x, y, chars}; }
-Widget entry(const char* setting, int x, int y) { return {Kind::Entry, setting, x, y}; }
-Widget toggle(const char* name, const char* text, int x, int y) { return {Kind::Toggle, text, x, y, 0, name}; }
+Widget label(const char* text, int x, int y, int chars)
+{
+    return {Kind::Label, text, x, y, chars};
+}
+Widget entry(const char* setting, int x, int y)
+{
+    return {Kind::Entry, setting, x, y};
+}
+Widget toggle(const char* name, const char* text, int x, int y)
+{
+    return {Kind::Toggle, text, x, y, 0, name};
+}
 std::vector<Widget> pair(const char* low, const char* high, int y)
 {
     return {entry(low, 85, y), label(" ~ ", 130, y, 3), entry(high, 155, y)};
 }
-std::vector<Widget> wavelength(int y) { return {toggle("type_button07", "On", 170, y), toggle("type_button08", "Off", 230, y)}; }
-std::vector<Widget> grid(int y) { return {toggle("type_button09", "On", 170, y), toggle("type_button10", "Off", 230, y)}; }
+std::vector<Widget> wavelength(int y)
+{
+    return {toggle("type_button07", "On", 170, y), toggle("type_button08", "Off", 230, y)};
+}
+std::vector<Widget> grid(int y)
+{
+    return {toggle("type_button09", "On", 170, y), toggle("type_button10", "Off", 230, y)};
+}
 
 struct Panel {
     int system;
@@ -242,41 +260,68 @@ const std::vector<Panel>& panels()
     static const std::vector<Panel> p = {
         {1,
          {{label("Y =", 40, 260, 5), entry("bright_Y", 85, 260), label("( 0 ~ 100 )", 140, 260, 10)},
-          {label("x,y resolution =", 40, 300, 14), entry("xy_resolution", 170, 300), label("( 10 ~ 800 )", 220, 300, 12)},
-          {label("Wavelength", 40, 340, 10)}, wavelength(340),
-          {label("Grid Line", 40, 380, 10)}, grid(380)},
-         {"bright_Y", "xy_resolution"}, true, true},
+          {label("x,y resolution =", 40, 300, 14), entry("xy_resolution", 170, 300),
+           label("( 10 ~ 800 )", 220, 300, 12)},
+          {label("Wavelength", 40, 340, 10)},
+          wavelength(340),
+          {label("Grid Line", 40, 380, 10)},
+          grid(380)},
+         {"bright_Y", "xy_resolution"},
+         true,
+         true},
         {2,
          {{label("L* =", 40, 260, 5), entry("L", 85, 260), label("( 0 ~ 100 )", 140, 260, 10)},
-          {label("u* =", 40, 300, 5), label("( -120 ~ 120 )", 210, 300, 12)}, pair("us_min", "us_max", 300),
-          {label("v* =", 40, 340, 5), label("( -120 ~ 120 )", 210, 340, 12)}, pair("vs_min", "vs_max", 340),
+          {label("u* =", 40, 300, 5), label("( -120 ~ 120 )", 210, 300, 12)},
+          pair("us_min", "us_max", 300),
+          {label("v* =", 40, 340, 5), label("( -120 ~ 120 )", 210, 340, 12)},
+          pair("vs_min", "vs_max", 340),
           {label("u*, v* resolution =", 40, 380, 16), entry("usvs_resolution", 170, 380),
            label("( 10 ~ 800 )", 220, 380, 10)},
-          {label("Grid Line", 40, 420, 10)}, grid(420)},
-         {"L", "us_min", "us_max", "vs_min", "vs_max", "usvs_resolution"}, false, true},
+          {label("Grid Line", 40, 420, 10)},
+          grid(420)},
+         {"L", "us_min", "us_max", "vs_min", "vs_max", "usvs_resolution"},
+         false,
+         true},
         {3,
-         {{label("u', v' resolution =", 40, 260, 16), entry("uv_resolution", 170, 260), label("( 10 ~ 800 )", 220, 260, 10)},
-          {label("Wavelength", 40, 300, 12)}, wavelength(300),
-          {label("Grid Line", 40, 340, 10)}, grid(340)},
-         {"uv_resolution"}, true, true},
+         {{label("u', v' resolution =", 40, 260, 16), entry("uv_resolution", 170, 260),
+           label("( 10 ~ 800 )", 220, 260, 10)},
+          {label("Wavelength", 40, 300, 12)},
+          wavelength(300),
+          {label("Grid Line", 40, 340, 10)},
+          grid(340)},
+         {"uv_resolution"},
+         true,
+         true},
         {4,
          {{label("L* =", 40, 260, 5), entry("L", 85, 260), label("( 0 ~ 100 )", 140, 260, 10)},
-          {label("a* =", 40, 300, 5), label("( -128 ~ 128 )", 210, 300, 12)}, pair("a_min", "a_max", 300),
-          {label("b* =", 40, 340, 5), label("( -128 ~ 128 )", 210, 340, 12)}, pair("b_min", "b_max", 340),
+          {label("a* =", 40, 300, 5), label("( -128 ~ 128 )", 210, 300, 12)},
+          pair("a_min", "a_max", 300),
+          {label("b* =", 40, 340, 5), label("( -128 ~ 128 )", 210, 340, 12)},
+          pair("b_min", "b_max", 340),
           {label("a*, b* resolution =", 40, 380, 16), entry("ab_resolution", 170, 380),
            label("( 10 ~ 800 )", 220, 380, 10)},
-          {label("Grid Line", 40, 420, 10)}, grid(420)},
-         {"L", "a_min", "a_max", "b_min", "b_max", "ab_resolution"}, false, true},
+          {label("Grid Line", 40, 420, 10)},
+          grid(420)},
+         {"L", "a_min", "a_max", "b_min", "b_max", "ab_resolution"},
+         false,
+         true},
         {5,
          {{label("V =", 40, 260, 5), entry("V", 85, 260), label("( 0 ~ 1.0 )", 140, 260, 10)},
-          {label("H, S resolution =", 40, 300, 16), entry("HS_resolution", 170, 300), label("( 10 ~ 800 )", 220, 300, 10)}},
-         {"V", "HS_resolution"}, false, false},
+          {label("H, S resolution =", 40, 300, 16), entry("HS_resolution", 170, 300),
+           label("( 10 ~ 800 )", 220, 300, 10)}},
+         {"V", "HS_resolution"},
+         false,
+         false},
         {6,
-         {{label("H =", 40, 260, 5), label("( 0 ~ 2 ) \u03c0", 210, 260, 10)}, pair("start_angle", "end_angle", 260),
-          {label("H resolution =", 40, 300, 12), entry("theta_resolution", 155, 300), label("( 10 ~ 180 )", 210, 300, 10)},
+         {{label("H =", 40, 260, 5), label("( 0 ~ 2 ) \u03c0", 210, 260, 10)},
+          pair("start_angle", "end_angle", 260),
+          {label("H resolution =", 40, 300, 12), entry("theta_resolution", 155, 300),
+           label("( 10 ~ 180 )", 210, 300, 10)},
           {label("S resolution =", 40, 340, 12), entry("r_resolution", 155, 340), label("( 10 ~ 50 )", 210, 340, 10)},
           {label("V resolution =", 40, 380, 12), entry("z_resolution", 155, 380), label("( 10 ~ 50 )", 210, 380, 10)}},
-         {"start_angle", "end_angle", "theta_resolution", "r_resolution", "z_resolution"}, false, false},
+         {"start_angle", "end_angle", "theta_resolution", "r_resolution", "z_resolution"},
+         false,
+         false},
     };
     return p;
 }
@@ -329,14 +374,10 @@ TEST_F(StartWindowTest, FixedWidgetsStandWhereTheyBelong)
         int points;
     };
     const Fixed fixed[] = {
-        {"Title_label", "Virelle", 140, 10, 26, 18},
-        {"radiobutton_label_O", "Select System", 20, 60, 12, 14},
-        {"type_buttonO1", "Yxy", 30, 95, 0, 12},
-        {"type_buttonO2", "L*u*v*", 130, 95, 0, 12},
-        {"type_buttonO3", "u'v'", 230, 95, 0, 12},
-        {"type_buttonO4", "L*a*b*", 330, 95, 0, 12},
-        {"type_buttonO5", "HSV(2d)", 430, 95, 0, 12},
-        {"type_buttonO6", "HSV(3d)", 430, 125, 0, 12},
+        {"Title_label", "Virelle", 140, 10, 26, 18},  {"radiobutton_label_O", "Select System", 20, 60, 12, 14},
+        {"type_buttonO1", "Yxy", 30, 95, 0, 12},      {"type_buttonO2", "L*u*v*", 130, 95, 0, 12},
+        {"type_buttonO3", "u'v'", 230, 95, 0, 12},    {"type_buttonO4", "L*a*b*", 330, 95, 0, 12},
+        {"type_buttonO5", "HSV(2d)", 430, 95, 0, 12}, {"type_buttonO6", "HSV(3d)", 430, 125, 0, 12},
         {"ok_button", "OK ?", 40, 190, 5, 12},
     };
     for (const auto& f : fixed) {
@@ -446,7 +487,8 @@ TEST_F(StartWindowTest, EveryPanelRowByRow)
         if (p.wavelength) {
             EXPECT_EQ(window->wavelength_group()->objectName(), QStringLiteral("selection00"));
             EXPECT_EQ(window->wavelength_group()->checkedId(), WL_Off) << where;
-            EXPECT_EQ(window->wavelength_group()->id(area->findChild<QRadioButton*>(QStringLiteral("type_button07"))), 7);
+            EXPECT_EQ(window->wavelength_group()->id(area->findChild<QRadioButton*>(QStringLiteral("type_button07"))),
+                      7);
         }
         if (p.grid) {
             EXPECT_EQ(window->grid_group()->objectName(), QStringLiteral("selectionG0"));

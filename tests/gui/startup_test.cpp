@@ -1,6 +1,6 @@
 // The program run as a process: the licence notice at start.
 
-#include <gtest/gtest.h>
+#include <functional>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -8,7 +8,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <functional>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -77,9 +77,9 @@ TEST(Startup, UnreadableNoticeStopsBeforeAnyOutput)
         {"a directory", [](const QString& licence) { ASSERT_TRUE(QDir().mkdir(licence)); }, "Is a directory"},
         {"not UTF-8", [](const QString& licence) { write_file(licence, "MIT License\n\xff\xfe caf\xe9\n"); },
          "not valid UTF-8"},
-        {"a broken link", [](const QString& licence) {
-             ASSERT_TRUE(QFile::link(licence + QStringLiteral(".gone"), licence));
-         }, "No such file"},
+        {"a broken link",
+         [](const QString& licence) { ASSERT_TRUE(QFile::link(licence + QStringLiteral(".gone"), licence)); },
+         "No such file"},
     };
     for (const Case& c : cases) {
         ProgramCopy copy;

@@ -17,7 +17,10 @@ bool is_blank(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 std::string_view trim_blanks(std::string_view t)
 {
@@ -214,8 +217,8 @@ RealReading read_real_field(std::string_view field, std::string_view text)
         if (pos != body.size())
             return refusal<double>(field, text, "a number");
 
-        const std::int64_t exponent = saturated_exponent(exponent_negative, exponent_digits) -
-                                      static_cast<std::int64_t>(fraction.size());
+        const std::int64_t exponent =
+            saturated_exponent(exponent_negative, exponent_digits) - static_cast<std::int64_t>(fraction.size());
         r.ok = true;
         r.value = decimal_value(negative, whole + fraction, exponent);
     }

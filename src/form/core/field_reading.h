@@ -24,9 +24,9 @@ namespace virelle {
 template <typename T>
 struct FieldReading {
     bool ok = false;
-    T value{};              // when ok
-    std::string canonical;  // remembered text of value, when ok
-    std::string error;      // names the field and the text, when not ok
+    T value{}; // when ok
+    std::string canonical; // remembered text of value, when ok
+    std::string error; // names the field and the text, when not ok
 };
 
 // value saturates at the IntParam limits; canonical keeps every digit.

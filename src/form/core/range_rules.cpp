@@ -8,7 +8,7 @@ namespace {
 
 struct FieldRange {
     std::string_view name;
-    double low;  // inclusive; every integer bound is exact in a double
+    double low; // inclusive; every integer bound is exact in a double
     double high; // inclusive
     std::string_view words;
 };
@@ -46,8 +46,7 @@ struct OrderedPair {
 };
 
 constexpr OrderedPair kOrderedPairs[] = {
-    {"us_min", "us_max"}, {"vs_min", "vs_max"}, {"a_min", "a_max"},
-    {"b_min", "b_max"},   {"start_angle", "end_angle"},
+    {"us_min", "us_max"}, {"vs_min", "vs_max"}, {"a_min", "a_max"}, {"b_min", "b_max"}, {"start_angle", "end_angle"},
 };
 
 const FieldRange* find_range(std::string_view name)
