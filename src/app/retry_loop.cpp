@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/diagram_window.h"
+#include "diagrams/builders.h"
 #include "form/core/range_rules.h"
 #include "form/start_window.h"
 #include "settings/diagram_system.h"
@@ -26,13 +27,12 @@ std::shared_ptr<const DiagramFigure> notice_figure(std::string title)
 std::shared_ptr<const DiagramFigure> build_figure(const DiagramSettings& settings)
 {
     const DiagramSystem* system = find_system(settings.System_No);
-    if (!system)
+    const DiagramBuilder build = builder_for(settings.System_No);
+    if (!system || !build)
         return notice_figure("There is no diagram system " + std::to_string(settings.System_No));
     const std::string name(system->radio_text);
-    if (!system->builder)
-        return notice_figure(name + " diagram is not available yet");
     try {
-        return std::make_shared<const DiagramFigure>(system->builder(settings));
+        return std::make_shared<const DiagramFigure>(build(settings));
     } catch (const std::exception& e) {
         std::cerr << "virelle: the " << name << " diagram could not be built: " << e.what() << '\n';
         return notice_figure(name + " diagram could not be built");

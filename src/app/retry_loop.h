@@ -9,9 +9,8 @@
 
 namespace virelle {
 
-// The figure of the selected system, built from settings. A system without a
-// builder yet, an unknown code or a builder that fails gives a figure whose
-// title says so, never a crash.
+// The figure of the selected system, built from settings. An unknown code or
+// a builder that fails gives a figure whose title says so, never a crash.
 std::shared_ptr<const DiagramFigure> build_figure(const DiagramSettings& settings);
 
 // Runs passes while RetryFlag is 1; returns when a pass ends with it at 0.

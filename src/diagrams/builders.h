@@ -14,4 +14,10 @@ DiagramFigure build_Lab_diagram(const DiagramSettings& s);
 DiagramFigure build_HSV_wheel(const DiagramSettings& s);
 DiagramFigure build_HSV_cylinder(const DiagramSettings& s);
 
+using DiagramBuilder = DiagramFigure (*)(const DiagramSettings&);
+
+// The builder of a system of the system table, by its code; nullptr for a
+// code outside the table.
+DiagramBuilder builder_for(int code);
+
 } // namespace virelle

@@ -12,6 +12,7 @@
 
 #include <QGuiApplication>
 
+#include "diagrams/builders.h"
 #include "diagrams/figure.h"
 #include "export/write_figure.h"
 #include "form/core/field_reading.h"
@@ -59,9 +60,8 @@ std::string lower(std::string s)
 
 const DiagramSystem* system_named(const std::string& name)
 {
-    static const char* aliases[] = {"yxy", "luv", "uv", "lab", "hsv2d", "hsv3d"};
     for (const auto& sys : diagram_systems()) {
-        if (name == sys.radio_text || name == std::to_string(sys.code) || lower(name) == aliases[sys.code - 1])
+        if (name == sys.radio_text || name == std::to_string(sys.code) || lower(name) == sys.alias)
             return &sys;
     }
     return nullptr;
@@ -201,10 +201,6 @@ int main(int argc, char** argv)
         std::cerr << "virelle-render: the settings of " << opt.system->radio_text << " are out of range\n";
         return kExitUsage;
     }
-    if (!opt.system->builder) {
-        std::cerr << "virelle-render: the " << opt.system->radio_text << " diagram cannot be drawn yet\n";
-        return kExitWriteFailed;
-    }
     settings.System_No = opt.system->code;
     settings.outfile = std::string(opt.system->output_name);
 
@@ -214,7 +210,7 @@ int main(int argc, char** argv)
     int qt_argc = 1;
     QGuiApplication app(qt_argc, argv);
 
-    plot::FigureRenderer renderer(std::make_shared<const DiagramFigure>(opt.system->builder(settings)));
+    plot::FigureRenderer renderer(std::make_shared<const DiagramFigure>(builder_for(opt.system->code)(settings)));
     const QSizeF size_in(opt.width_px / 100.0, opt.height_px / 100.0);
     const auto written = exporting::write_figure(renderer, opt.output, size_in, opt.dpi);
     if (!written.ok) {

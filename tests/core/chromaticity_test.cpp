@@ -10,7 +10,6 @@
 #include "colour/spectral_locus.h"
 #include "diagrams/builders.h"
 #include "diagrams/sample_grid.h"
-#include "settings/diagram_system.h"
 
 using namespace virelle;
 
@@ -354,8 +353,6 @@ TEST(ChromaticityDiagrams, SettingsOutsideTheirRangesStayBounded)
 
 TEST(ChromaticityDiagrams, BoundInTheSystemTable)
 {
-    ASSERT_NE(find_system(1), nullptr);
-    ASSERT_NE(find_system(3), nullptr);
-    EXPECT_EQ(find_system(1)->builder, &build_Yxy_diagram);
-    EXPECT_EQ(find_system(3)->builder, &build_uvprime_diagram);
+    EXPECT_EQ(builder_for(1), &build_Yxy_diagram);
+    EXPECT_EQ(builder_for(3), &build_uvprime_diagram);
 }

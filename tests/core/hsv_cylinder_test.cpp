@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "diagrams/builders.h"
-#include "settings/diagram_system.h"
 
 using namespace virelle;
 
@@ -41,8 +40,7 @@ TEST(HsvCylinder, FigureDescribesASolidWithItsTexts)
     EXPECT_EQ(f.typography.title.size_pt, 14);
     EXPECT_TRUE(f.typography.axis_label.bold);
     EXPECT_EQ(f.typography.tick_label.family, "Arial");
-    ASSERT_NE(find_system(6), nullptr);
-    EXPECT_EQ(find_system(6)->builder, &build_HSV_cylinder);
+    EXPECT_EQ(builder_for(6), &build_HSV_cylinder);
 }
 
 TEST(HsvCylinder, OneSurfacePerHeightWithEveryRowAndColumn)

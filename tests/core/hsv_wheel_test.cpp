@@ -12,7 +12,6 @@
 #include "diagrams/builders.h"
 #include "diagrams/sample_grid.h"
 #include "finite_figure.h"
-#include "settings/diagram_system.h"
 
 using namespace virelle;
 using virelle::testing::finite_figure;
@@ -236,9 +235,7 @@ TEST(HsvWheel, DegenerateResolutionsStayFinite)
 
 TEST(HsvWheel, IsBoundInTheSystemTable)
 {
-    const DiagramSystem* sys = find_system(5);
-    ASSERT_NE(sys, nullptr);
-    EXPECT_EQ(sys->builder, &build_HSV_wheel);
+    EXPECT_EQ(builder_for(5), &build_HSV_wheel);
 }
 
 } // namespace

@@ -449,7 +449,7 @@ TEST_P(Plane, IsBoundInTheSystemTable)
     const PlaneCase& p = GetParam();
     const DiagramSystem* sys = find_system(p.build == build_Luv_diagram ? 2 : 4);
     ASSERT_NE(sys, nullptr);
-    EXPECT_EQ(sys->builder, p.build);
+    EXPECT_EQ(builder_for(sys->code), p.build);
     EXPECT_EQ(sys->radio_text, p.name);
 }
 

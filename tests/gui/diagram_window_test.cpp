@@ -14,6 +14,7 @@
 #include "app/diagram_window.h"
 #include "app/figure_canvas.h"
 #include "app/retry_loop.h"
+#include "diagrams/builders.h"
 #include "settings/diagram_system.h"
 
 using namespace virelle;
@@ -170,18 +171,15 @@ TEST(DiagramWindow, CanvasFollowsResizesAndButtonsStay)
     }
 }
 
-TEST(DiagramWindow, EverySystemGivesAFigureEvenWithoutItsBuilder)
+TEST(DiagramWindow, EverySystemGivesItsOwnFigureAndUnknownCodesANotice)
 {
     DiagramSettings s;
     for (const DiagramSystem& sys : diagram_systems()) {
         s.System_No = sys.code;
         const auto fig = build_figure(s);
         ASSERT_TRUE(fig) << sys.code;
-        const std::string waiting = std::string(sys.radio_text) + " diagram is not available yet";
-        if (sys.builder)
-            EXPECT_NE(fig->title, waiting) << sys.code;
-        else
-            EXPECT_EQ(fig->title, waiting) << sys.code;
+        ASSERT_NE(builder_for(sys.code), nullptr) << sys.code;
+        EXPECT_EQ(fig->title, builder_for(sys.code)(s).title) << sys.code;
     }
     for (int code : {0, 7, -1}) {
         s.System_No = code;

@@ -1,4 +1,3 @@
-#include "diagrams/builders.h"
 #include "settings/diagram_system.h"
 
 namespace virelle {
@@ -14,13 +13,13 @@ constexpr std::string_view kWheelFields[] = {"V"sv, "HS_resolution"sv};
 constexpr std::string_view kCylinderFields[] = {"start_angle"sv, "end_angle"sv, "theta_resolution"sv, "r_resolution"sv,
                                                 "z_resolution"sv};
 
-const DiagramSystem kSystems[] = {
-    {1, "Yxy", "Yxy_Diagram", kYxyFields, true, true, build_Yxy_diagram},
-    {2, "L*u*v*", "L*u*v*_Diagram", kLuvFields, false, true, build_Luv_diagram},
-    {3, "u'v'", "u'v'_Diagram", kUvFields, true, true, build_uvprime_diagram},
-    {4, "L*a*b*", "L*a*b*_Diagram", kLabFields, false, true, build_Lab_diagram},
-    {5, "HSV(2d)", "HSV(2d)_Diagram", kWheelFields, false, false, build_HSV_wheel},
-    {6, "HSV(3d)", "HSV(3d)_Diagram", kCylinderFields, false, false, build_HSV_cylinder},
+constexpr DiagramSystem kSystems[] = {
+    {1, "Yxy", "Yxy_Diagram", "yxy", kYxyFields, true, true},
+    {2, "L*u*v*", "L*u*v*_Diagram", "luv", kLuvFields, false, true},
+    {3, "u'v'", "u'v'_Diagram", "uv", kUvFields, true, true},
+    {4, "L*a*b*", "L*a*b*_Diagram", "lab", kLabFields, false, true},
+    {5, "HSV(2d)", "HSV(2d)_Diagram", "hsv2d", kWheelFields, false, false},
+    {6, "HSV(3d)", "HSV(3d)_Diagram", "hsv3d", kCylinderFields, false, false},
 };
 } // namespace
 
