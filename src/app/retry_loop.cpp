@@ -6,9 +6,9 @@
 
 #include "app/diagram_window.h"
 #include "diagrams/builders.h"
-#include "form/core/range_rules.h"
 #include "form/start_window.h"
 #include "settings/diagram_system.h"
+#include "settings/range_rules.h"
 
 namespace virelle {
 

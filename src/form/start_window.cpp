@@ -17,10 +17,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "form/core/field_reading.h"
-#include "form/core/range_rules.h"
 #include "form/push_button.h"
 #include "settings/diagram_system.h"
+#include "settings/field_reading.h"
+#include "settings/range_rules.h"
 
 namespace virelle {
 

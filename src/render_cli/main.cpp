@@ -15,11 +15,11 @@
 #include "diagrams/builders.h"
 #include "diagrams/figure.h"
 #include "export/write_figure.h"
-#include "form/core/field_reading.h"
-#include "form/core/range_rules.h"
 #include "plot/figure_renderer.h"
 #include "settings/diagram_settings.h"
 #include "settings/diagram_system.h"
+#include "settings/field_reading.h"
+#include "settings/range_rules.h"
 
 using namespace virelle;
 

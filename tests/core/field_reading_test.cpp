@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "form/core/field_reading.h"
-#include "form/core/range_rules.h"
 #include "settings/diagram_settings.h"
 #include "settings/diagram_system.h"
+#include "settings/field_reading.h"
+#include "settings/range_rules.h"
 
 using namespace virelle;
 

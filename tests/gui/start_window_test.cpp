@@ -20,9 +20,9 @@
 
 #include <gtest/gtest.h>
 
-#include "form/core/range_rules.h"
 #include "form/start_window.h"
 #include "settings/diagram_settings.h"
+#include "settings/range_rules.h"
 
 using namespace virelle;
 

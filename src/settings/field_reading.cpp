@@ -1,4 +1,4 @@
-#include "form/core/field_reading.h"
+#include "settings/field_reading.h"
 
 #include <charconv>
 #include <cstdint>

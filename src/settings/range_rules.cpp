@@ -1,4 +1,4 @@
-#include "form/core/range_rules.h"
+#include "settings/range_rules.h"
 
 #include "settings/diagram_system.h"
 
