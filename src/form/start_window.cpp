@@ -119,76 +119,48 @@ int entry_height()
     return probe.sizeHint().height();
 }
 
-// The rows of the six panels.
-enum class RowKind { Single, Pair, Wavelength, Grid };
-
-struct Row {
-    RowKind kind;
-    const char* caption; // UTF-8
+// Where the rows of each panel stand. What they show comes from the system
+// table: its parameter rows from the top, then its toggle rows. A range's
+// two entries always stand at kPairLowX and kPairHighX.
+struct RowPlace {
     int caption_width;
-    std::string_view entry = {}; // single entry, or the lower one of a pair
-    std::string_view upper = {}; // upper entry of a pair
-    int entry_x = 0; // single entries only
-    const char* hint = nullptr; // UTF-8; none for toggle rows
-    int hint_x = 0;
-    int hint_width = 0;
+    int entry_x; // a single entry's x; unused for a range
+    int hint_x;
+    int hint_width;
 };
 
-struct PanelLayout {
+struct PanelPlaces {
     int system;
-    std::vector<Row> rows; // first row at kFirstRowY, one kRowStep apart
+    std::vector<RowPlace> rows; // one per parameter row of the system, in its order
+    int wavelength_caption_width = 10;
 };
 
-const std::vector<PanelLayout>& panel_layouts()
+constexpr int kToggleCaptionWidth = 10;
+
+const std::vector<PanelPlaces>& panel_places()
 {
-    using K = RowKind;
-    static const std::vector<PanelLayout> layouts = {
-        {1,
-         {{K::Single, "Y =", 5, "bright_Y", {}, 85, "( 0 ~ 100 )", 140, 10},
-          {K::Single, "x,y resolution =", 14, "xy_resolution", {}, 170, "( 10 ~ 800 )", 220, 12},
-          {K::Wavelength, "Wavelength", 10},
-          {K::Grid, "Grid Line", 10}}},
-        {2,
-         {{K::Single, "L* =", 5, "L", {}, 85, "( 0 ~ 100 )", 140, 10},
-          {K::Pair, "u* =", 5, "us_min", "us_max", 0, "( -120 ~ 120 )", 210, 12},
-          {K::Pair, "v* =", 5, "vs_min", "vs_max", 0, "( -120 ~ 120 )", 210, 12},
-          {K::Single, "u*, v* resolution =", 16, "usvs_resolution", {}, 170, "( 10 ~ 800 )", 220, 10},
-          {K::Grid, "Grid Line", 10}}},
-        {3,
-         {{K::Single, "u', v' resolution =", 16, "uv_resolution", {}, 170, "( 10 ~ 800 )", 220, 10},
-          {K::Wavelength, "Wavelength", 12},
-          {K::Grid, "Grid Line", 10}}},
-        {4,
-         {{K::Single, "L* =", 5, "L", {}, 85, "( 0 ~ 100 )", 140, 10},
-          {K::Pair, "a* =", 5, "a_min", "a_max", 0, "( -128 ~ 128 )", 210, 12},
-          {K::Pair, "b* =", 5, "b_min", "b_max", 0, "( -128 ~ 128 )", 210, 12},
-          {K::Single, "a*, b* resolution =", 16, "ab_resolution", {}, 170, "( 10 ~ 800 )", 220, 10},
-          {K::Grid, "Grid Line", 10}}},
-        {5,
-         {{K::Single, "V =", 5, "V", {}, 85, "( 0 ~ 1.0 )", 140, 10},
-          {K::Single, "H, S resolution =", 16, "HS_resolution", {}, 170, "( 10 ~ 800 )", 220, 10}}},
-        {6,
-         {{K::Pair, "H =", 5, "start_angle", "end_angle", 0, "( 0 ~ 2 ) \u03c0", 210, 10},
-          {K::Single, "H resolution =", 12, "theta_resolution", {}, 155, "( 10 ~ 180 )", 210, 10},
-          {K::Single, "S resolution =", 12, "r_resolution", {}, 155, "( 10 ~ 50 )", 210, 10},
-          {K::Single, "V resolution =", 12, "z_resolution", {}, 155, "( 10 ~ 50 )", 210, 10}}},
+    static const std::vector<PanelPlaces> places = {
+        {1, {{5, 85, 140, 10}, {14, 170, 220, 12}}},
+        {2, {{5, 85, 140, 10}, {5, 0, 210, 12}, {5, 0, 210, 12}, {16, 170, 220, 10}}},
+        {3, {{16, 170, 220, 10}}, 12},
+        {4, {{5, 85, 140, 10}, {5, 0, 210, 12}, {5, 0, 210, 12}, {16, 170, 220, 10}}},
+        {5, {{5, 85, 140, 10}, {16, 170, 220, 10}}},
+        {6, {{5, 0, 210, 10}, {12, 155, 210, 10}, {12, 155, 210, 10}, {12, 155, 210, 10}}},
     };
-    return layouts;
+    return places;
 }
 
-const PanelLayout* find_layout(int system)
+const PanelPlaces* find_places(int system)
 {
-    for (const auto& p : panel_layouts())
+    for (const auto& p : panel_places())
         if (p.system == system)
             return &p;
     return nullptr;
 }
 
-const std::string& remembered_text(const DiagramSettings& s, std::string_view setting)
+QString qtext(std::string_view text)
 {
-    static const std::string none;
-    const ParameterField* f = find_parameter(setting);
-    return f ? s.*f->last : none;
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 struct SystemButtonPlace {
@@ -237,9 +209,7 @@ StartWindow::StartWindow(DiagramSettings& settings, DiagramSettings& accepted, Q
     d->selectionO->setObjectName(QStringLiteral("selectionO"));
     for (const auto& sys : diagram_systems()) {
         const auto& place = kSystemButtons[sys.code - 1];
-        auto* radio = make_radio(
-            this, d->selectionO, sys.code,
-            QString::fromUtf8(sys.radio_text.data(), static_cast<qsizetype>(sys.radio_text.size())), place.x, place.y);
+        auto* radio = make_radio(this, d->selectionO, sys.code, qtext(sys.radio_text), place.x, place.y);
         radio->setObjectName(QStringLiteral("type_buttonO%1").arg(sys.code));
     }
     if (QAbstractButton* chosen = d->selectionO->button(settings.System_No))
@@ -255,9 +225,9 @@ StartWindow::~StartWindow() = default;
 void StartWindow::get_system()
 {
     const DiagramSystem* sys = find_system(d->selectionO->checkedId());
-    const PanelLayout* layout = sys ? find_layout(sys->code) : nullptr;
-    if (!layout)
-        return; // no system chosen: nothing to build
+    const PanelPlaces* places = sys ? find_places(sys->code) : nullptr;
+    if (!places || places->rows.size() != sys->rows.size())
+        return; // no system chosen (or one without a panel): nothing to build
     d->settings.System_No = sys->code;
     d->settings.outfile = std::string(sys->output_name);
 
@@ -272,52 +242,51 @@ void StartWindow::get_system()
     d->panel->setGeometry(0, kPanelTop, width(), height() - kPanelTop);
     QWidget* area = d->panel;
 
-    auto add_entry = [&](std::string_view setting, int x, int y) {
-        QLineEdit* e = make_entry(area, setting, remembered_text(d->settings, setting), x, y);
+    auto add_entry = [&](const ParameterField& field, int x, int y) {
+        QLineEdit* e = make_entry(area, field.name, d->settings.*field.last, x, y);
         connect(e, &QLineEdit::returnPressed, this, &StartWindow::get_parameter);
-        d->entries.emplace_back(setting, e);
+        d->entries.emplace_back(field.name, e);
     };
-    auto add_toggles = [&](const char* name, int on, int off, int stored, int y) {
+    const int row_height = entry_height();
+    int y = kFirstRowY - kPanelTop;
+    for (std::size_t r = 0; r < sys->rows.size(); ++r) {
+        const ParameterRow& row = *sys->rows[r];
+        const RowPlace& place = places->rows[r];
+        make_row_label(area, qtext(row.label) + QStringLiteral(" ="), kCaptionX, y, place.caption_width, row_height);
+        if (row.second) {
+            add_entry(*row.first, kPairLowX, y);
+            make_row_label(area, QStringLiteral(" ~ "), kPairTildeX, y, 3, row_height);
+            add_entry(*row.second, kPairHighX, y);
+        } else {
+            add_entry(*row.first, place.entry_x, y);
+        }
+        make_row_label(area, QString::fromStdString(range_hint(row)), place.hint_x, y, place.hint_width, row_height);
+        y += kRowStep;
+    }
+
+    // A toggle row: its caption, then a fresh group set from the stored
+    // switch, then "On" and "Off". The caption shares its line with their texts.
+    auto add_toggle_row = [&](const QString& caption_text, int caption_width, const char* name, int on, int off,
+                              int stored) {
+        QLabel* caption = make_row_label(area, caption_text, kCaptionX, y, caption_width, row_height);
         auto* group = new QButtonGroup(area);
         group->setObjectName(QLatin1String(name));
-        make_radio(area, group, on, QStringLiteral("On"), kOnX, y)
-            ->setObjectName(QStringLiteral("type_button%1").arg(on, 2, 10, QLatin1Char('0')));
+        QRadioButton* on_button = make_radio(area, group, on, QStringLiteral("On"), kOnX, y);
+        on_button->setObjectName(QStringLiteral("type_button%1").arg(on, 2, 10, QLatin1Char('0')));
         make_radio(area, group, off, QStringLiteral("Off"), kOffX, y)
             ->setObjectName(QStringLiteral("type_button%1").arg(off, 2, 10, QLatin1Char('0')));
         if (QAbstractButton* b = group->button(stored))
             b->setChecked(true);
+        caption->resize(caption->width(), on_button->height());
+        y += kRowStep;
         return group;
     };
-
-    const int row_height = entry_height();
-    int y = kFirstRowY - kPanelTop;
-    for (const Row& row : layout->rows) {
-        QLabel* caption =
-            make_row_label(area, QString::fromUtf8(row.caption), kCaptionX, y, row.caption_width, row_height);
-        // A toggle row's caption shares its line with the On/Off texts.
-        auto match_toggles = [caption](QButtonGroup* group) {
-            caption->resize(caption->width(), group->buttons().front()->height());
-        };
-        switch (row.kind) {
-        case RowKind::Single: add_entry(row.entry, row.entry_x, y); break;
-        case RowKind::Pair:
-            add_entry(row.entry, kPairLowX, y);
-            make_row_label(area, QStringLiteral(" ~ "), kPairTildeX, y, 3, row_height);
-            add_entry(row.upper, kPairHighX, y);
-            break;
-        case RowKind::Wavelength:
-            d->selection00 = add_toggles("selection00", WL_On, WL_Off, d->settings.WL, y);
-            match_toggles(d->selection00);
-            break;
-        case RowKind::Grid:
-            d->selectionG0 = add_toggles("selectionG0", GL_On, GL_Off, d->settings.GL, y);
-            match_toggles(d->selectionG0);
-            break;
-        }
-        if (row.hint)
-            make_row_label(area, QString::fromUtf8(row.hint), row.hint_x, y, row.hint_width, row_height);
-        y += kRowStep;
-    }
+    if (sys->wavelength_toggle)
+        d->selection00 = add_toggle_row(QStringLiteral("Wavelength"), places->wavelength_caption_width, "selection00",
+                                        WL_On, WL_Off, d->settings.WL);
+    if (sys->grid_toggle)
+        d->selectionG0 = add_toggle_row(QStringLiteral("Grid Line"), kToggleCaptionWidth, "selectionG0", GL_On, GL_Off,
+                                        d->settings.GL);
 
     d->run = make_push_button(area, QStringLiteral("RUN"), kRunX, kRunY - kPanelTop);
     d->run->setObjectName(QStringLiteral("run_button"));
@@ -331,18 +300,18 @@ void StartWindow::get_parameter()
     if (!sys || !d->panel)
         return;
 
-    for (std::string_view setting : sys->fields) {
-        QLineEdit* e = entry(setting);
+    for (const ParameterField* field : fields_of(*sys)) {
+        QLineEdit* e = entry(field->name);
         if (!e) // every field of the system has an entry in its panel
             return;
-        const StoreOutcome stored = store_field(d->settings, setting, e->text().toStdString());
+        const StoreOutcome stored = store_field(d->settings, *field, e->text().toStdString());
         if (!stored.ok) {
             std::cerr << "virelle: " << stored.error << std::endl;
             return;
         }
     }
 
-    if (!passes_range_rule(sys->code, d->settings)) {
+    if (find_range_breach(*sys, d->settings)) {
         QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), QStringLiteral("Out of Range"), QMessageBox::Ok,
                         this);
         box.setObjectName(QStringLiteral("range_error_box"));

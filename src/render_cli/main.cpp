@@ -60,11 +60,7 @@ std::string lower(std::string s)
 
 const DiagramSystem* system_named(const std::string& name)
 {
-    for (const auto& sys : diagram_systems()) {
-        if (name == sys.radio_text || name == std::to_string(sys.code) || lower(name) == sys.alias)
-            return &sys;
-    }
-    return nullptr;
+    return find_system(std::string_view(name));
 }
 
 int usage_error(const std::string& message)
@@ -114,7 +110,6 @@ int main(int argc, char** argv)
 
     Options opt;
     DiagramSettings settings;
-    std::vector<std::string> set_fields;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](const char* what) -> std::optional<std::string> {
@@ -145,14 +140,14 @@ int main(int argc, char** argv)
                 (name == "WL" ? settings.WL : settings.GL) = code;
                 continue;
             }
-            if (!find_parameter(name))
+            const ParameterField* field = find_parameter(name);
+            if (!field)
                 return usage_error("no setting is called \"" + name + "\"");
-            const auto stored = store_field(settings, name, text);
+            const auto stored = store_field(settings, *field, text);
             if (!stored.ok) {
-                std::cerr << "virelle-render: " << stored.error << " (accepted: " << accepted_range(name) << ")\n";
+                std::cerr << "virelle-render: " << stored.error << " (accepted: " << accepted_range(*field) << ")\n";
                 return kExitUsage;
             }
-            set_fields.push_back(name);
         } else if (a == "--size") {
             const auto v = value("WIDTHxHEIGHT");
             const auto x = v ? v->find('x') : std::string::npos;
@@ -188,17 +183,12 @@ int main(int argc, char** argv)
     if (!exporting::format_for_path(opt.output))
         return usage_error("\"" + opt.output + "\": unknown file type (use .png, .jpg, .tif, .svg or .pdf)");
 
-    // Every value set is checked against its own range, the chosen system's
-    // settings together, as a RUN of the parameter window would.
-    for (const auto& name : set_fields) {
-        if (!field_in_range(name, settings)) {
-            std::cerr << "virelle-render: " << name << ": \"" << (settings.*find_parameter(name)->last)
-                      << "\" is out of range (accepted: " << accepted_range(name) << ")\n";
-            return kExitUsage;
-        }
-    }
-    if (!passes_range_rule(opt.system->code, settings)) {
-        std::cerr << "virelle-render: the settings of " << opt.system->radio_text << " are out of range\n";
+    // The chosen system's settings are checked together, as a RUN of the
+    // parameter window would.
+    if (const auto breach = find_range_breach(*opt.system, settings)) {
+        const ParameterField& f = *breach->field;
+        std::cerr << "virelle-render: " << f.name << ": \"" << settings.*f.last
+                  << "\" is out of range (accepted: " << accepted_range(f) << ")\n";
         return kExitUsage;
     }
     settings.System_No = opt.system->code;

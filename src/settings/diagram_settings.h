@@ -2,10 +2,8 @@
 // The one record of everything the user can set, with the defaults a run
 // starts from. Plain data: readers and writers use the fields directly.
 
-#include <array>
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 namespace virelle {
 
@@ -41,7 +39,6 @@ struct DiagramSettings {
     IntParam r_resolution = 20;         std::string r_resolution_last = "20";
     IntParam z_resolution = 20;         std::string z_resolution_last = "20";
     // clang-format on
-    // clang-format on
 
     int System_No = 1;
     int WL = WL_On;
@@ -49,23 +46,5 @@ struct DiagramSettings {
     std::string outfile = "Yxy_Diagram";
     int RetryFlag = 1;
 };
-
-enum class FieldKind { Integer, Real };
-
-// One parameter of the record, reachable by its own name. Exactly one of
-// int_value and real_value is set, according to kind.
-struct ParameterField {
-    std::string_view name;
-    FieldKind kind;
-    IntParam DiagramSettings::*int_value;
-    double DiagramSettings::*real_value;
-    std::string DiagramSettings::*last;
-};
-
-// All 21 parameters, in the order of the settings table.
-const std::array<ParameterField, 21>& parameter_fields();
-
-// nullptr when no parameter has that name.
-const ParameterField* find_parameter(std::string_view name);
 
 } // namespace virelle

@@ -1,39 +1,57 @@
 #include "settings/diagram_system.h"
 
+#include <string>
+
 namespace virelle {
 
 namespace {
-using namespace std::string_view_literals;
 
-constexpr std::string_view kYxyFields[] = {"bright_Y"sv, "xy_resolution"sv};
-constexpr std::string_view kLuvFields[] = {"L"sv, "us_min"sv, "us_max"sv, "vs_min"sv, "vs_max"sv, "usvs_resolution"sv};
-constexpr std::string_view kUvFields[] = {"uv_resolution"sv};
-constexpr std::string_view kLabFields[] = {"L"sv, "a_min"sv, "a_max"sv, "b_min"sv, "b_max"sv, "ab_resolution"sv};
-constexpr std::string_view kWheelFields[] = {"V"sv, "HS_resolution"sv};
-constexpr std::string_view kCylinderFields[] = {"start_angle"sv, "end_angle"sv, "theta_resolution"sv, "r_resolution"sv,
-                                                "z_resolution"sv};
-
-constexpr DiagramSystem kSystems[] = {
-    {1, "Yxy", "Yxy_Diagram", "yxy", kYxyFields, true, true},
-    {2, "L*u*v*", "L*u*v*_Diagram", "luv", kLuvFields, false, true},
-    {3, "u'v'", "u'v'_Diagram", "uv", kUvFields, true, true},
-    {4, "L*a*b*", "L*a*b*_Diagram", "lab", kLabFields, false, true},
-    {5, "HSV(2d)", "HSV(2d)_Diagram", "hsv2d", kWheelFields, false, false},
-    {6, "HSV(3d)", "HSV(3d)_Diagram", "hsv3d", kCylinderFields, false, false},
-};
-} // namespace
-
-std::span<const DiagramSystem> diagram_systems()
+bool same_ignoring_case(std::string_view a, std::string_view b)
 {
-    return kSystems;
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (lower(a[i]) != lower(b[i]))
+            return false;
+    return true;
 }
+
+} // namespace
 
 const DiagramSystem* find_system(int code)
 {
-    for (const auto& s : kSystems)
+    for (const auto& s : diagram_systems())
         if (s.code == code)
             return &s;
     return nullptr;
+}
+
+const DiagramSystem* find_system(std::string_view name)
+{
+    for (const auto& s : diagram_systems())
+        if (name == s.radio_text || name == std::to_string(s.code) || same_ignoring_case(name, s.alias))
+            return &s;
+    return nullptr;
+}
+
+std::vector<const ParameterField*> fields_of(const DiagramSystem& system)
+{
+    std::vector<const ParameterField*> out;
+    for (const ParameterRow* row : system.rows) {
+        out.push_back(row->first);
+        if (row->second)
+            out.push_back(row->second);
+    }
+    return out;
+}
+
+bool has_field(const DiagramSystem& system, const ParameterField& field)
+{
+    for (const ParameterRow* row : system.rows)
+        if (row->first == &field || row->second == &field)
+            return true;
+    return false;
 }
 
 } // namespace virelle

@@ -226,25 +226,30 @@ RealReading read_real_field(std::string_view field, std::string_view text)
     return r;
 }
 
-StoreOutcome store_field(DiagramSettings& settings, std::string_view field, std::string_view text)
+StoreOutcome store_field(DiagramSettings& settings, const ParameterField& field, std::string_view text)
 {
-    const ParameterField* p = find_parameter(field);
-    if (!p)
-        return {false, "no setting is called " + quoted(field)};
-    if (p->kind == FieldKind::Integer) {
-        const IntegerReading r = read_integer_field(field, text);
+    if (field.kind == FieldKind::Integer) {
+        const IntegerReading r = read_integer_field(field.name, text);
         if (!r.ok)
             return {false, r.error};
-        settings.*p->int_value = r.value;
-        settings.*p->last = r.canonical;
+        settings.*field.int_value = r.value;
+        settings.*field.last = r.canonical;
     } else {
-        const RealReading r = read_real_field(field, text);
+        const RealReading r = read_real_field(field.name, text);
         if (!r.ok)
             return {false, r.error};
-        settings.*p->real_value = r.value;
-        settings.*p->last = r.canonical;
+        settings.*field.real_value = r.value;
+        settings.*field.last = r.canonical;
     }
     return {true, {}};
+}
+
+StoreOutcome store_field(DiagramSettings& settings, std::string_view name, std::string_view text)
+{
+    const ParameterField* field = find_parameter(name);
+    if (!field)
+        return {false, "no setting is called " + quoted(name)};
+    return store_field(settings, *field, text);
 }
 
 } // namespace virelle

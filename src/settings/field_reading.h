@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "settings/diagram_settings.h"
+#include "settings/parameters.h"
 
 namespace virelle {
 
@@ -41,9 +42,12 @@ struct StoreOutcome {
     std::string error; // when not ok
 };
 
-// Reads text as the kind of the parameter called field and, when it reads,
-// stores the value and its canonical text in the parameter's `_last`
-// companion. When it does not read, settings stay as they were.
-StoreOutcome store_field(DiagramSettings& settings, std::string_view field, std::string_view text);
+// Reads text as the kind of field and, when it reads, stores the value and
+// its canonical text in the parameter's `_last` companion. When it does not
+// read, settings stay as they were.
+StoreOutcome store_field(DiagramSettings& settings, const ParameterField& field, std::string_view text);
+
+// The same for the parameter called name; an unknown name is refused.
+StoreOutcome store_field(DiagramSettings& settings, std::string_view name, std::string_view text);
 
 } // namespace virelle

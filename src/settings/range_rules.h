@@ -1,27 +1,39 @@
 #pragma once
-// The accepted values of every system's settings, and what a pass draws from
-// when the stored values were refused. No widgets: shared with the command
-// line.
+// The range test of every system, one check for the parameter window and the
+// command line alike, and what a pass draws from when the stored values were
+// refused.
 
+#include <optional>
 #include <string>
-#include <string_view>
 
 #include "settings/diagram_settings.h"
+#include "settings/diagram_system.h"
 
 namespace virelle {
 
-// True when every setting of system (code 1..6) lies within its inclusive
-// bounds and each lower/upper pair is in order. A not-a-number real fails,
-// as does an unknown system code.
+enum class RangeRule {
+    Bounds, // a value outside its field's bounds
+    Order, // the lower end of a range above the upper one
+};
+
+// The first rule that a system's settings break, in the order a RUN reads
+// them, so that a refusal can say what is wrong.
+struct RangeBreach {
+    const ParameterField* field; // the setting that breaks it; for Order, the lower end
+    RangeRule rule;
+    // The rule in words, as the row that shows the field names it:
+    // "Y: 0 ~ 100", "u* range: −120 ~ 120, and the range must contain 0",
+    // "H range: 0 ~ 2 π", "H: first ≤ last".
+    std::string words;
+};
+
+// Every bound is inclusive and every test is written as acceptance, so a
+// not-a-number, which compares false with everything, is refused.
+std::optional<RangeBreach> find_range_breach(const DiagramSystem& system, const DiagramSettings& settings);
+
+// True when the settings of system (code 1..6) break no rule; an unknown
+// code is refused.
 bool passes_range_rule(int system, const DiagramSettings& settings);
-
-// True when one setting lies within its bounds and in order with its partner
-// (us_min with us_max, start_angle with end_angle, ...). Unknown names fail.
-bool field_in_range(std::string_view field, const DiagramSettings& settings);
-
-// The accepted range of one setting in words, for messages: "10 to 800",
-// "0 to 120, not below us_min". Empty for an unknown name.
-std::string accepted_range(std::string_view field);
 
 // Copies the settings of system (values and remembered texts) from one record
 // to the other; nothing else changes. Unknown codes copy nothing.

@@ -24,14 +24,14 @@ const std::string kThirtyDigits = "123456789012345678901234567890";
 // Both values and remembered texts of every parameter; NaN equals NaN here.
 void expect_same_parameters(const DiagramSettings& a, const DiagramSettings& b, const std::string& where)
 {
-    for (const auto& f : parameter_fields()) {
-        if (f.kind == FieldKind::Integer) {
-            EXPECT_EQ(a.*f.int_value, b.*f.int_value) << where << ": " << f.name;
+    for (const ParameterField* f : parameter_fields()) {
+        if (f->kind == FieldKind::Integer) {
+            EXPECT_EQ(a.*f->int_value, b.*f->int_value) << where << ": " << f->name;
         } else {
-            const double x = a.*f.real_value, y = b.*f.real_value;
-            EXPECT_TRUE(x == y || (std::isnan(x) && std::isnan(y))) << where << ": " << f.name;
+            const double x = a.*f->real_value, y = b.*f->real_value;
+            EXPECT_TRUE(x == y || (std::isnan(x) && std::isnan(y))) << where << ": " << f->name;
         }
-        EXPECT_EQ(a.*f.last, b.*f.last) << where << ": " << f.name << "_last";
+        EXPECT_EQ(a.*f->last, b.*f->last) << where << ": " << f->name << "_last";
     }
 }
 
@@ -299,8 +299,13 @@ TEST(RangeRule, EveryBoundIsInclusiveAndTheNextValueIsRefused)
             set_value(s, b.field, p.value);
             EXPECT_EQ(passes_range_rule(b.system, s), p.passes)
                 << "system " << b.system << ", " << b.field << " = " << p.value;
-            // The command line judges one setting at a time, the same way.
-            EXPECT_EQ(field_in_range(b.field, s), p.passes) << b.field << " = " << p.value;
+            // A refusal names the setting and its bounds as the broken rule.
+            const auto breach = find_range_breach(*find_system(b.system), s);
+            ASSERT_EQ(breach.has_value(), !p.passes) << b.field << " = " << p.value;
+            if (breach) {
+                EXPECT_EQ(breach->field->name, b.field) << p.value;
+                EXPECT_EQ(breach->rule, RangeRule::Bounds) << b.field << " = " << p.value;
+            }
         }
     }
 }
@@ -336,10 +341,6 @@ TEST(RangeRule, PairsAndSpecialValues)
         for (const auto& [field, value] : c.values)
             set_value(s, field, value);
         EXPECT_EQ(passes_range_rule(c.system, s), c.passes) << c.what;
-        bool each = true;
-        for (const auto& [field, value] : c.values)
-            each = each && field_in_range(field, s);
-        EXPECT_EQ(each, c.passes) << c.what;
     }
 
     DiagramSettings huge;
@@ -374,17 +375,45 @@ TEST(RangeRule, UnknownSystemIsRefused)
         EXPECT_FALSE(passes_range_rule(code, s)) << code;
 }
 
-TEST(RangeRule, DescribesEveryParameter)
+TEST(RangeRule, NamesTheBrokenRule)
 {
-    EXPECT_EQ(accepted_range("xy_resolution"), "10 to 800");
-    EXPECT_EQ(accepted_range("theta_resolution"), "10 to 180");
-    EXPECT_EQ(accepted_range("us_min"), "-120 to 0");
-    EXPECT_EQ(accepted_range("V"), "0 to 1.0");
-    EXPECT_NE(accepted_range("us_max").find("0 to 120"), std::string::npos);
-    EXPECT_NE(accepted_range("end_angle").find("0 to 2"), std::string::npos);
-    EXPECT_EQ(accepted_range("nothing"), "");
-    for (const auto& f : parameter_fields())
-        EXPECT_FALSE(accepted_range(f.name).empty()) << f.name;
+    struct Case {
+        int system;
+        std::vector<std::pair<std::string_view, double>> values;
+        std::string_view field;
+        RangeRule rule;
+        std::string words;
+    };
+    const std::vector<Case> cases = {
+        {1, {{"bright_Y", 150}}, "bright_Y", RangeRule::Bounds, "Y: 0 ~ 100"},
+        {1, {{"xy_resolution", 9}}, "xy_resolution", RangeRule::Bounds, "x,y resolution: 10 ~ 800"},
+        {5, {{"V", kNaN}}, "V", RangeRule::Bounds, "V: 0 ~ 1.0"},
+        // Either end of a coordinate range outside the span, or the range
+        // missing zero, is one rule of the row.
+        {2, {{"us_min", -121}}, "us_min", RangeRule::Bounds, "u* range: \u2212120 ~ 120, and the range must contain 0"},
+        {2,
+         {{"us_min", 10}, {"us_max", 50}},
+         "us_min",
+         RangeRule::Bounds,
+         "u* range: \u2212120 ~ 120, and the range must contain 0"},
+        {4, {{"b_max", -1}}, "b_max", RangeRule::Bounds, "b* range: \u2212128 ~ 128, and the range must contain 0"},
+        {6, {{"end_angle", 2.5}}, "end_angle", RangeRule::Bounds, "H range: 0 ~ 2 \u03c0"},
+        {6, {{"start_angle", 1.5}, {"end_angle", 1}}, "start_angle", RangeRule::Order, "H: first \u2264 last"},
+        {6, {{"start_angle", kNaN}}, "start_angle", RangeRule::Bounds, "H range: 0 ~ 2 \u03c0"},
+        {6, {{"z_resolution", 51}}, "z_resolution", RangeRule::Bounds, "V resolution: 10 ~ 50"},
+        // The first rule broken in reading order.
+        {2, {{"usvs_resolution", 5}, {"L", 101}}, "L", RangeRule::Bounds, "L*: 0 ~ 100"},
+    };
+    for (const auto& c : cases) {
+        DiagramSettings s;
+        for (const auto& [field, value] : c.values)
+            set_value(s, field, value);
+        const auto breach = find_range_breach(*find_system(c.system), s);
+        ASSERT_TRUE(breach.has_value()) << c.words;
+        EXPECT_EQ(breach->field->name, c.field) << c.words;
+        EXPECT_EQ(breach->rule, c.rule) << c.words;
+        EXPECT_EQ(breach->words, c.words);
+    }
 }
 
 // ---------------------------------------------------------------- drawing
