@@ -31,14 +31,6 @@ struct ChromaticityLayout {
 constexpr ChromaticityLayout kXyLayout{ChromaticityPlane::xy, 0.8, 0.85, kXyLabelOffset, "x", "y"};
 constexpr ChromaticityLayout kUvLayout{ChromaticityPlane::uvprime, 0.7, 0.7, kUvLabelOffset, "u'", "v'"};
 
-// The shell only builds from settings that passed the range test; keeping
-// them in range here as well means a stray call cannot ask for a raster of
-// billions of samples.
-int samples_per_axis(IntParam resolution)
-{
-    return static_cast<int>(std::clamp<IntParam>(resolution, 10, 800));
-}
-
 // Colours of the N x N grid: a sample outside the locus is white whatever its
 // colour would be, so only the inside ones are converted; each of those goes
 // (first, second, Y) -> XYZ -> display sRGB -> clipped. The conversions run
@@ -140,7 +132,7 @@ DiagramFigure build_Yxy_diagram(const DiagramSettings& s)
     const ChromaticityLayout& layout = kXyLayout;
     const IntParam bright = std::clamp<IntParam>(s.bright_Y, 0, 100);
     const double Y = static_cast<double>(bright) / 100.0;
-    const int n = samples_per_axis(s.xy_resolution);
+    const int n = sample_count(s, &DiagramSettings::xy_resolution);
     const auto xs = sample_axis(0.0, layout.first_last, n);
     const auto ys = sample_axis(0.0, layout.second_last, n);
     const auto inside = inside_grid(spectral_locus(layout.plane), xs, ys);
@@ -153,7 +145,7 @@ DiagramFigure build_uvprime_diagram(const DiagramSettings& s)
 {
     const ChromaticityLayout& layout = kUvLayout;
     const double Y = 0.5; // fixed; this diagram has no luminance setting
-    const int n = samples_per_axis(s.uv_resolution);
+    const int n = sample_count(s, &DiagramSettings::uv_resolution);
     const auto us = sample_axis(0.0, layout.first_last, n);
     const auto vs = sample_axis(0.0, layout.second_last, n);
     const auto inside = inside_grid(spectral_locus(layout.plane), us, vs);

@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -9,23 +8,12 @@
 
 namespace virelle {
 
-namespace {
-
-// The form only lets 10..180 and 10..50 through; a negative count would
-// otherwise turn into a huge allocation.
-int sample_count(IntParam n)
-{
-    return static_cast<int>(std::clamp<IntParam>(n, 0, 1 << 20));
-}
-
-} // namespace
-
 DiagramFigure build_HSV_cylinder(const DiagramSettings& s)
 {
     const double pi = std::numbers::pi;
-    const int Nt = sample_count(s.theta_resolution);
-    const int Nr = sample_count(s.r_resolution);
-    const int Nz = sample_count(s.z_resolution);
+    const int Nt = sample_count(s, &DiagramSettings::theta_resolution);
+    const int Nr = sample_count(s, &DiagramSettings::r_resolution);
+    const int Nz = sample_count(s, &DiagramSettings::z_resolution);
 
     const std::vector<double> angles = sample_axis(s.start_angle * pi, s.end_angle * pi, Nt);
     const std::vector<double> radii = sample_axis(0.01, 1.0, Nr);

@@ -63,7 +63,7 @@ inline double hue_fraction(double theta)
 
 DiagramFigure build_HSV_wheel(const DiagramSettings& s)
 {
-    const std::vector<double> axis = sample_axis(-1.0, 1.0, static_cast<int>(s.HS_resolution));
+    const std::vector<double> axis = sample_axis(-1.0, 1.0, sample_count(s, &DiagramSettings::HS_resolution));
     const size_t n = axis.size();
     const double value = s.V;
     clear_avx_upper_state();

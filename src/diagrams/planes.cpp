@@ -21,9 +21,8 @@ struct PlaneGrid {
     std::vector<double> xs, ys; // column and row axes
 };
 
-PlaneGrid plane_grid(IntParam x_min, IntParam x_max, IntParam y_min, IntParam y_max, IntParam resolution)
+PlaneGrid plane_grid(IntParam x_min, IntParam x_max, IntParam y_min, IntParam y_max, int n)
 {
-    const int n = static_cast<int>(resolution);
     return {sample_axis(static_cast<double>(x_min), static_cast<double>(x_max), n),
             sample_axis(static_cast<double>(y_min), static_cast<double>(y_max), n)};
 }
@@ -96,7 +95,8 @@ DiagramFigure describe_plane(const DiagramSettings& s, const PlaneGrid& g, std::
 
 DiagramFigure build_Luv_diagram(const DiagramSettings& s)
 {
-    const PlaneGrid g = plane_grid(s.us_min, s.us_max, s.vs_min, s.vs_max, s.usvs_resolution);
+    const PlaneGrid g =
+        plane_grid(s.us_min, s.us_max, s.vs_min, s.vs_max, sample_count(s, &DiagramSettings::usvs_resolution));
     const size_t count = g.xs.size() * g.ys.size();
 
     // Each array is freed as soon as the next one holds its content, so the
@@ -119,7 +119,8 @@ DiagramFigure build_Luv_diagram(const DiagramSettings& s)
 
 DiagramFigure build_Lab_diagram(const DiagramSettings& s)
 {
-    const PlaneGrid g = plane_grid(s.a_min, s.a_max, s.b_min, s.b_max, s.ab_resolution);
+    const PlaneGrid g =
+        plane_grid(s.a_min, s.a_max, s.b_min, s.b_max, sample_count(s, &DiagramSettings::ab_resolution));
     const std::vector<Lab> lab = plane_samples<Lab>(static_cast<double>(s.L), g);
 
     std::vector<RGB> rgb(lab.size());

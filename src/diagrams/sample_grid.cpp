@@ -1,5 +1,10 @@
 #include "diagrams/sample_grid.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "settings/parameters.h"
+
 namespace virelle {
 
 std::vector<double> sample_axis(double first, double last, int count)
@@ -17,6 +22,14 @@ std::vector<double> sample_axis(double first, double last, int count)
         out[static_cast<size_t>(k)] = first + k * step;
     out.back() = last;
     return out;
+}
+
+int sample_count(const DiagramSettings& s, IntParam DiagramSettings::*resolution)
+{
+    const ParameterField* field = find_parameter(resolution);
+    const double high = field ? bounds_of(*field).high : 0.0;
+    const IntParam most = std::isfinite(high) ? static_cast<IntParam>(high) : 0;
+    return static_cast<int>(std::clamp<IntParam>(s.*resolution, 0, std::max<IntParam>(most, 0)));
 }
 
 std::vector<PointF> sample_grid_2d(const std::vector<double>& xs, const std::vector<double>& ys)

@@ -331,14 +331,16 @@ TEST(ChromaticityDiagrams, LabelsBeyondTheFrameAreKept)
 TEST(ChromaticityDiagrams, SettingsOutsideTheirRangesStayBounded)
 {
     // Not reachable after a successful RUN; the builders still keep the
-    // raster within 10..800 samples and the luminance within 0..100 %.
+    // raster within 0..800 samples (as every builder does) and the luminance
+    // within 0..100 %.
     struct Case {
         IntParam resolution, bright;
         int expected_n;
         const char* title;
     };
-    const Case cases[] = {{0, -5, 10, "Yxy Diagram (Y=0)"},
-                          {-3, 250, 10, "Yxy Diagram (Y=100)"},
+    const Case cases[] = {{0, -5, 0, "Yxy Diagram (Y=0)"},
+                          {-3, 250, 0, "Yxy Diagram (Y=100)"},
+                          {3, 50, 3, "Yxy Diagram (Y=50)"},
                           {9'000'000'000'000'000'000, 100, 800, "Yxy Diagram (Y=100)"}};
     for (const auto& c : cases) {
         DiagramSettings s;
