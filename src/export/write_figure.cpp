@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageWriter>
@@ -80,6 +81,79 @@ QImage render_cropped(plot::FigureRenderer& renderer, QSizeF size_in, double dpi
     return image;
 }
 
+EncodeResult encode_figure(plot::FigureRenderer& renderer, FileFormat format, QSizeF size_in, double dpi)
+{
+    EncodeResult result;
+    QBuffer buffer(&result.bytes);
+    buffer.open(QIODevice::WriteOnly);
+
+    bool written = false;
+    QString why;
+    const bool vector = format == FileFormat::Svg || format == FileFormat::Pdf;
+    const QRectF box = vector ? crop_box(renderer, size_in, dpi) : QRectF();
+    auto paint_vector = [&](QPaintDevice& device) {
+        QPainter painter;
+        if (painter.begin(&device)) {
+            paint_into(renderer, painter, box, size_in, dpi);
+            if (painter.end())
+                return true;
+        }
+        why = "the picture could not be painted";
+        return false;
+    };
+    switch (format) {
+    case FileFormat::Png:
+    case FileFormat::Jpeg:
+    case FileFormat::Tiff: {
+        const QImage image = render_cropped(renderer, size_in, dpi);
+        const char* name = format == FileFormat::Png ? "png" : format == FileFormat::Jpeg ? "jpeg" : "tiff";
+        QImageWriter writer(&buffer, name);
+        if (format == FileFormat::Png)
+            // Qt's PNG writer takes the zlib level from the quality: 89 is
+            // the highest quality that still compresses, zlib's fastest level.
+            // A 400 dpi figure encodes about twice as fast as by default for
+            // a file about a third larger (flat colours compress well anyway).
+            writer.setQuality(89);
+        else if (format == FileFormat::Jpeg)
+            writer.setQuality(95);
+        else
+            writer.setCompression(1); // LZW: lossless and widely read
+        written = writer.write(image);
+        if (!written)
+            why = writer.errorString();
+        break;
+    }
+    case FileFormat::Svg: {
+        QSvgGenerator svg;
+        svg.setOutputDevice(&buffer);
+        svg.setResolution(static_cast<int>(std::lround(dpi)));
+        svg.setSize(box.size().toSize());
+        svg.setViewBox(QRectF(QPointF(0, 0), box.size()));
+        svg.setTitle(QString::fromStdString(renderer.figure().title));
+        written = paint_vector(svg);
+        break;
+    }
+    case FileFormat::Pdf: {
+        QPdfWriter pdf(&buffer);
+        pdf.setResolution(static_cast<int>(std::lround(dpi)));
+        pdf.setTitle(QString::fromStdString(renderer.figure().title));
+        pdf.setCreator("Virelle");
+        pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+        pdf.setPageSize(QPageSize(box.size() / dpi, QPageSize::Inch, QString(), QPageSize::ExactMatch));
+        written = paint_vector(pdf);
+        break;
+    }
+    }
+
+    if (!written) {
+        result.bytes.clear();
+        result.error = (why.isEmpty() ? QStringLiteral("the picture could not be encoded") : why).toStdString();
+        return result;
+    }
+    result.ok = true;
+    return result;
+}
+
 WriteResult write_figure(plot::FigureRenderer& renderer, const std::string& path, QSizeF size_in, double dpi)
 {
     WriteResult result;
@@ -103,72 +177,16 @@ WriteResult write_figure(plot::FigureRenderer& renderer, const std::string& path
         result.error = fail(path, file.errorString());
         return result;
     }
-
-    bool written = false;
-    QString why;
-    const bool vector = *format == FileFormat::Svg || *format == FileFormat::Pdf;
-    const QRectF box = vector ? crop_box(renderer, size_in, dpi) : QRectF();
-    auto paint_vector = [&](QPaintDevice& device) {
-        QPainter painter;
-        if (painter.begin(&device)) {
-            paint_into(renderer, painter, box, size_in, dpi);
-            if (painter.end())
-                return true;
-        }
-        why = "the picture could not be painted";
-        return false;
-    };
-    switch (*format) {
-    case FileFormat::Png:
-    case FileFormat::Jpeg:
-    case FileFormat::Tiff: {
-        const QImage image = render_cropped(renderer, size_in, dpi);
-        const char* name = *format == FileFormat::Png ? "png" : *format == FileFormat::Jpeg ? "jpeg" : "tiff";
-        QImageWriter writer(&file, name);
-        if (*format == FileFormat::Png)
-            // Qt's PNG writer takes the zlib level from the quality: 89 is
-            // the highest quality that still compresses, zlib's fastest level.
-            // A 400 dpi figure encodes about twice as fast as by default for
-            // a file about a third larger (flat colours compress well anyway).
-            writer.setQuality(89);
-        else if (*format == FileFormat::Jpeg)
-            writer.setQuality(95);
-        else
-            writer.setCompression(1); // LZW: lossless and widely read
-        written = writer.write(image);
-        if (!written)
-            why = writer.errorString();
-        break;
-    }
-    case FileFormat::Svg: {
-        QSvgGenerator svg;
-        svg.setOutputDevice(&file);
-        svg.setResolution(static_cast<int>(std::lround(dpi)));
-        svg.setSize(box.size().toSize());
-        svg.setViewBox(QRectF(QPointF(0, 0), box.size()));
-        svg.setTitle(QString::fromStdString(renderer.figure().title));
-        written = paint_vector(svg);
-        break;
-    }
-    case FileFormat::Pdf: {
-        QPdfWriter pdf(&file);
-        pdf.setResolution(static_cast<int>(std::lround(dpi)));
-        pdf.setTitle(QString::fromStdString(renderer.figure().title));
-        pdf.setCreator("Virelle");
-        pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
-        pdf.setPageSize(QPageSize(box.size() / dpi, QPageSize::Inch, QString(), QPageSize::ExactMatch));
-        written = paint_vector(pdf);
-        break;
-    }
-    }
-
-    if (written && file.error() != QFileDevice::NoError) {
-        written = false;
-        why = file.errorString();
-    }
-    if (!written) {
+    const EncodeResult encoded = encode_figure(renderer, *format, size_in, dpi);
+    if (!encoded.ok) {
         file.cancelWriting();
-        result.error = fail(path, why.isEmpty() ? file.errorString() : why);
+        result.error = fail(path, QString::fromStdString(encoded.error));
+        return result;
+    }
+    if (file.write(encoded.bytes) != encoded.bytes.size()) {
+        const QString why = file.errorString();
+        file.cancelWriting();
+        result.error = fail(path, why);
         return result;
     }
     if (!file.commit()) {

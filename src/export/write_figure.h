@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include <QByteArray>
 #include <QImage>
 #include <QSizeF>
 
@@ -36,6 +37,16 @@ struct WriteResult {
 // The figure at its on-screen size (size_in) rendered at dpi, cropped to
 // everything drawn plus kCropMarginIn on each side.
 QImage render_cropped(plot::FigureRenderer& renderer, QSizeF size_in, double dpi);
+
+struct EncodeResult {
+    bool ok = false;
+    QByteArray bytes; // the whole file, when ok
+    std::string error; // the reason, when not ok
+};
+
+// The file that write_figure would write, in memory: for standard output, and
+// for write_figure itself, which then only has to store the bytes.
+EncodeResult encode_figure(plot::FigureRenderer& renderer, FileFormat format, QSizeF size_in, double dpi = kSaveDpi);
 
 WriteResult write_figure(plot::FigureRenderer& renderer, const std::string& path, QSizeF size_in,
                          double dpi = kSaveDpi);

@@ -130,6 +130,22 @@ TEST(Export, VectorFormatsAreValid)
     EXPECT_NEAR(nums[3].toDouble(), cropped.height() * 72.0 / 400, 2.0);
 }
 
+TEST(Export, EncodedBytesAreTheFilesBytes)
+{
+    QTemporaryDir dir;
+    plot::FigureRenderer renderer(small_figure());
+    for (const char* name : {"f.png", "f.jpg", "f.tif", "f.svg"}) {
+        const std::string path = dir.filePath(name).toStdString();
+        ASSERT_TRUE(write_figure(renderer, path, kCanvasIn, 100).ok) << name;
+        QFile file(QString::fromStdString(path));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const auto encoded = exporting::encode_figure(renderer, *exporting::format_for_path(path), kCanvasIn, 100);
+        ASSERT_TRUE(encoded.ok) << encoded.error;
+        EXPECT_GT(encoded.bytes.size(), 100) << name;
+        EXPECT_EQ(encoded.bytes, file.readAll()) << name;
+    }
+}
+
 TEST(Export, FailuresKeepTheOldFileAndLeaveNoTemporary)
 {
     QTemporaryDir dir;
