@@ -1,15 +1,19 @@
-// virelle-render: the diagrams of the window program, written to files from
-// the command line. Same settings, same reading and range rules, same
-// builders, painting and writing; no window.
+// virelle-render: the diagrams of the window program, written to files (or to
+// standard output) from the command line. Same settings, same reading and
+// range rules, same builders, painting and writing; no window.
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
+#include <QCommandLineParser>
 #include <QGuiApplication>
 
 #include "diagrams/builders.h"
@@ -19,9 +23,11 @@
 #include "settings/diagram_settings.h"
 #include "settings/diagram_system.h"
 #include "settings/field_reading.h"
+#include "settings/parameters.h"
 #include "settings/range_rules.h"
 
 using namespace virelle;
+using exporting::FileFormat;
 
 namespace {
 
@@ -29,26 +35,44 @@ constexpr int kExitOk = 0;
 constexpr int kExitWriteFailed = 1;
 constexpr int kExitUsage = 2;
 
-const char* kUsage = "usage: virelle-render SYSTEM -o FILE [--set NAME=VALUE]... [--size WIDTHxHEIGHT] [--dpi N]\n"
-                     "\n"
-                     "Draws one diagram and writes it to FILE: .png, .jpg, .tif (raster, at the\n"
-                     "given resolution), .svg or .pdf (vector).\n"
-                     "\n"
-                     "SYSTEM     Yxy, L*u*v*, u'v', L*a*b*, HSV(2d), HSV(3d); or 1-6;\n"
-                     "           or yxy, luv, uv, lab, hsv2d, hsv3d\n"
-                     "--set      a setting by its own name, read and range-checked as in the\n"
-                     "           parameter window: bright_Y=50, xy_resolution=800, L=70,\n"
-                     "           us_min=-50, V=0.5, start_angle=0.5, ...; WL=on|off, GL=on|off\n"
-                     "--size     the canvas in pixels at 100 pixels per inch (default 630x630,\n"
-                     "           the diagram window's)\n"
-                     "--dpi      dots per inch of raster files (default 400)\n"
-                     "--help     this text\n";
+constexpr const char* kStandardOutput = "-";
 
-struct Options {
+// Every option, one row each: its names (short first), the name of its value
+// (nullptr for a flag) and its line in --help. A new option is a row here and
+// its reading in read_request().
+struct OptionSpec {
+    const char* names; // comma-separated; the long one is read by
+    const char* value;
+    const char* help;
+};
+
+constexpr OptionSpec kOptions[] = {
+    {"o,output", "FILE", "the file to write; - writes it to standard output"},
+    {"set", "NAME=VALUE", "a setting of the system by its own name (see below); may be repeated"},
+    {"format", "FORMAT",
+     "png, jpg, tif, svg or pdf: needed with -o -, and with a file name it must agree with "
+     "the extension"},
+    {"size", "WIDTHxHEIGHT",
+     "the canvas in pixels at 100 pixels per inch, each 50 to 4000 (default 630x630, the "
+     "diagram window's)"},
+    {"dpi", "N", "dots per inch of raster files, 10 to 1200 (default 400)"},
+    {"h,help", nullptr, "this text"},
+};
+
+// What a run is asked to do, every value read and checked.
+struct Request {
     const DiagramSystem* system = nullptr;
-    std::string output;
+    DiagramSettings settings;
+    std::string output; // a path, or kStandardOutput
+    FileFormat format = FileFormat::Png;
     int width_px = 630, height_px = 630;
     double dpi = exporting::kSaveDpi;
+};
+
+// Why a run does not go ahead, and the exit status that says so.
+struct Refusal {
+    int status = kExitUsage;
+    std::string message;
 };
 
 std::string lower(std::string s)
@@ -58,15 +82,147 @@ std::string lower(std::string s)
     return s;
 }
 
-const DiagramSystem* system_named(const std::string& name)
+std::string quoted(const std::string& s)
 {
-    return find_system(std::string_view(name));
+    return "\"" + s + "\"";
 }
 
-int usage_error(const std::string& message)
+// ---------------------------------------------------------------- help
+
+// Columns a UTF-8 text takes on a terminal: one per character.
+std::size_t columns(const std::string& s)
 {
-    std::cerr << "virelle-render: " << message << "\n(try --help)\n";
-    return kExitUsage;
+    return static_cast<std::size_t>(
+        std::count_if(s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+std::string pad(std::string s, std::size_t width)
+{
+    const std::size_t used = columns(s);
+    if (used < width)
+        s.append(width - used, ' ');
+    return s;
+}
+
+// text broken into lines of at most 79 columns, every line after the first
+// indented to indent.
+std::string wrapped(const std::string& text, std::size_t indent)
+{
+    std::string out, line;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find(' ', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string word = text.substr(start, end - start);
+        if (!line.empty() && indent + columns(line) + 1 + columns(word) > 79) {
+            out += line + "\n" + std::string(indent, ' ');
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        start = end + 1;
+    }
+    return out + line;
+}
+
+std::string option_names(const OptionSpec& spec)
+{
+    std::string out;
+    const QStringList names = QString::fromLatin1(spec.names).split(',');
+    for (const QString& n : names) {
+        if (!out.empty())
+            out += ", ";
+        out += (n.size() == 1 ? "-" : "--") + n.toStdString();
+    }
+    if (spec.value)
+        out += std::string(" ") + spec.value;
+    return out;
+}
+
+std::string on_off(bool on)
+{
+    return on ? "on" : "off";
+}
+
+// The settings of every system with their accepted ranges and defaults,
+// straight from the parameter and system tables.
+std::string settings_help()
+{
+    struct Line {
+        std::string name, range, default_text;
+    };
+    const DiagramSettings defaults;
+    std::vector<std::pair<std::string, std::vector<Line>>> systems;
+    std::size_t name_width = 0, range_width = 0;
+    for (const DiagramSystem& sys : diagram_systems()) {
+        std::vector<Line> lines;
+        std::string title =
+            std::string(sys.radio_text) + " (" + std::to_string(sys.code) + ", " + std::string(sys.alias) + ")";
+        for (const ParameterRow* row : sys.rows) {
+            if (row->unit.empty())
+                continue;
+            title.append(", ").append(row->first->name);
+            if (row->second)
+                title.append(" and ").append(row->second->name);
+            title.append(" in units of ").append(row->unit);
+        }
+        for (const ParameterField* f : fields_of(sys))
+            lines.push_back({std::string(f->name), accepted_range(*f), defaults.*f->last});
+        if (sys.wavelength_toggle)
+            lines.push_back({"WL", "on or off (wavelength labels)", on_off(defaults.WL == WL_On)});
+        if (sys.grid_toggle)
+            lines.push_back({"GL", "on or off (grid lines)", on_off(defaults.GL == GL_On)});
+        for (const Line& l : lines) {
+            name_width = std::max(name_width, columns(l.name));
+            range_width = std::max(range_width, columns(l.range));
+        }
+        systems.emplace_back(std::move(title), std::move(lines));
+    }
+    std::string out;
+    for (const auto& [title, lines] : systems) {
+        out += "  " + title + "\n";
+        for (const Line& l : lines)
+            out += "    " + pad(l.name, name_width + 2) + pad(l.range, range_width + 2) + "default " + l.default_text +
+                "\n";
+    }
+    return out;
+}
+
+std::string help_text()
+{
+    std::string out = "usage: virelle-render SYSTEM -o FILE [--set NAME=VALUE]... [--format FORMAT]\n"
+                      "                     [--size WIDTHxHEIGHT] [--dpi N]\n"
+                      "\n"
+                      "Draws one diagram and writes it to FILE: .png, .jpg, .tif (raster, at the\n"
+                      "given resolution), .svg or .pdf (vector). With -o - the file goes to standard\n"
+                      "output, in the format --format names.\n"
+                      "\n"
+                      "SYSTEM is a system's name, its code or its short name, as listed below.\n"
+                      "\n"
+                      "Options (--name VALUE, --name=VALUE; -o FILE, -oFILE):\n";
+    std::size_t width = 0;
+    for (const OptionSpec& spec : kOptions)
+        width = std::max(width, option_names(spec).size());
+    for (const OptionSpec& spec : kOptions)
+        out += "  " + pad(option_names(spec), width + 2) + wrapped(spec.help, width + 4) + "\n";
+    out += "\n"
+           "Settings of each system, read and range-checked as in the parameter window;\n"
+           "a setting of another system is refused:\n";
+    out += settings_help();
+    out += "\n"
+           "Exit status: 0 when the file is written; 1 when it cannot be written; 2 for a\n"
+           "bad argument or value, in which case nothing is written.\n";
+    return out;
+}
+
+// ---------------------------------------------------------------- reading
+
+void add_options(QCommandLineParser& parser)
+{
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
+    for (const OptionSpec& spec : kOptions)
+        parser.addOption(QCommandLineOption(QString::fromLatin1(spec.names).split(','), QString::fromUtf8(spec.help),
+                                            spec.value ? QString::fromLatin1(spec.value) : QString()));
 }
 
 // A whole number within [lo, hi] read with the integer field grammar.
@@ -78,6 +234,160 @@ std::optional<int> bounded_int(std::string_view text, int lo, int hi)
     return static_cast<int>(r.value);
 }
 
+std::optional<FileFormat> format_named(const std::string& name)
+{
+    const std::string n = lower(name);
+    if (n == "png")
+        return FileFormat::Png;
+    if (n == "jpg" || n == "jpeg")
+        return FileFormat::Jpeg;
+    if (n == "tif" || n == "tiff")
+        return FileFormat::Tiff;
+    if (n == "svg")
+        return FileFormat::Svg;
+    if (n == "pdf")
+        return FileFormat::Pdf;
+    return std::nullopt;
+}
+
+std::optional<Refusal> read_output(const QCommandLineParser& parser, Request& request)
+{
+    request.output = parser.value(QStringLiteral("output")).toStdString();
+    if (request.output.empty())
+        return Refusal{kExitUsage, "no output file given (-o FILE, or -o - for standard output)"};
+    std::optional<FileFormat> named;
+    if (parser.isSet(QStringLiteral("format"))) {
+        const std::string name = parser.value(QStringLiteral("format")).toStdString();
+        named = format_named(name);
+        if (!named)
+            return Refusal{kExitUsage, "--format " + quoted(name) + ": use png, jpg, tif, svg or pdf"};
+    }
+    if (request.output == kStandardOutput) {
+        if (!named)
+            return Refusal{kExitUsage, "-o - needs --format png, jpg, tif, svg or pdf"};
+        request.format = *named;
+        return std::nullopt;
+    }
+    const auto by_extension = exporting::format_for_path(request.output);
+    if (!by_extension)
+        return Refusal{kExitUsage, quoted(request.output) + ": unknown file type (use .png, .jpg, .tif, .svg or .pdf)"};
+    if (named && *named != *by_extension)
+        return Refusal{kExitUsage,
+                       "--format " + parser.value(QStringLiteral("format")).toStdString() +
+                           " does not agree with the extension of " + quoted(request.output)};
+    request.format = *by_extension;
+    return std::nullopt;
+}
+
+std::optional<Refusal> read_size_and_dpi(const QCommandLineParser& parser, Request& request)
+{
+    if (parser.isSet(QStringLiteral("size"))) {
+        const std::string v = parser.value(QStringLiteral("size")).toStdString();
+        const auto x = v.find('x');
+        std::optional<int> w, h;
+        if (x != std::string::npos) {
+            w = bounded_int(std::string_view(v).substr(0, x), 50, 4000);
+            h = bounded_int(std::string_view(v).substr(x + 1), 50, 4000);
+        }
+        if (!w || !h)
+            return Refusal{kExitUsage, "--size needs WIDTHxHEIGHT in pixels, each 50 to 4000"};
+        request.width_px = *w;
+        request.height_px = *h;
+    }
+    if (parser.isSet(QStringLiteral("dpi"))) {
+        const auto d = bounded_int(parser.value(QStringLiteral("dpi")).toStdString(), 10, 1200);
+        if (!d)
+            return Refusal{kExitUsage, "--dpi needs a whole number from 10 to 1200"};
+        request.dpi = *d;
+    }
+    return std::nullopt;
+}
+
+// WL or GL, when the system shows that switch.
+std::optional<Refusal> set_switch(Request& request, const std::string& name, const std::string& text)
+{
+    const bool wavelength = name == "WL";
+    const bool shown = wavelength ? request.system->wavelength_toggle : request.system->grid_toggle;
+    if (!shown)
+        return Refusal{kExitUsage, name + " is not a setting of " + std::string(request.system->radio_text)};
+    const std::string v = lower(text);
+    if (v != "on" && v != "off")
+        return Refusal{kExitUsage, name + ": " + quoted(text) + " is not on or off"};
+    if (wavelength)
+        request.settings.WL = v == "on" ? WL_On : WL_Off;
+    else
+        request.settings.GL = v == "on" ? GL_On : GL_Off;
+    return std::nullopt;
+}
+
+// Each --set in turn, as a RUN stores each entry; then the system's range
+// rule over all its settings together.
+std::optional<Refusal> resolve_settings(const QStringList& assignments, Request& request)
+{
+    const std::string system_name(request.system->radio_text);
+    for (const QString& assignment : assignments) {
+        const std::string a = assignment.toStdString();
+        const auto eq = a.find('=');
+        if (eq == std::string::npos)
+            return Refusal{kExitUsage, "--set needs NAME=VALUE, got " + quoted(a)};
+        const std::string name = a.substr(0, eq), text = a.substr(eq + 1);
+        if (name == "WL" || name == "GL") {
+            if (auto refusal = set_switch(request, name, text))
+                return refusal;
+            continue;
+        }
+        const ParameterField* field = find_parameter(name);
+        if (!field)
+            return Refusal{kExitUsage, "no setting is called " + quoted(name)};
+        if (!has_field(*request.system, *field))
+            return Refusal{kExitUsage, name + " is not a setting of " + system_name};
+        const StoreOutcome stored = store_field(request.settings, *field, text);
+        if (!stored.ok)
+            return Refusal{kExitUsage, stored.error + " (accepted: " + accepted_range(*field) + ")"};
+    }
+    if (const auto breach = find_range_breach(*request.system, request.settings)) {
+        const ParameterField& f = *breach->field;
+        return Refusal{kExitUsage,
+                       std::string(f.name) + ": " + quoted(request.settings.*f.last) +
+                           " is out of range (accepted: " + accepted_range(f) + ")"};
+    }
+    request.settings.System_No = request.system->code;
+    request.settings.outfile = std::string(request.system->output_name);
+    return std::nullopt;
+}
+
+std::variant<Request, Refusal> read_request(const QCommandLineParser& parser)
+{
+    Request request;
+    const QStringList positional = parser.positionalArguments();
+    if (positional.isEmpty())
+        return Refusal{kExitUsage, "no system given"};
+    if (positional.size() > 1)
+        return Refusal{kExitUsage, "more than one system given"};
+    const std::string system_name = positional.front().toStdString();
+    request.system = find_system(std::string_view(system_name));
+    if (!request.system)
+        return Refusal{kExitUsage, "unknown system " + quoted(system_name)};
+
+    if (auto refusal = read_output(parser, request))
+        return *refusal;
+    if (auto refusal = read_size_and_dpi(parser, request))
+        return *refusal;
+    if (auto refusal = resolve_settings(parser.values(QStringLiteral("set")), request))
+        return *refusal;
+    return request;
+}
+
+QStringList arguments(int argc, char** argv)
+{
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    return args;
+}
+
+// ---------------------------------------------------------------- rendering
+
 // Headless runs (scripts, cron, CI) have no session runtime folder; Qt's note
 // about it says nothing about the figure, so it is not passed on.
 void quiet_qt_messages(QtMsgType type, const QMessageLogContext& context, const QString& message)
@@ -87,125 +397,79 @@ void quiet_qt_messages(QtMsgType type, const QMessageLogContext& context, const 
     std::cerr << qFormatLogMessage(type, context, message).toStdString() << '\n';
 }
 
-int toggle_code(const std::string& value, int on, int off)
+Refusal write_failure(const std::string& message)
 {
-    const std::string v = lower(value);
-    if (v == "on")
-        return on;
-    if (v == "off")
-        return off;
-    return 0;
+    return {kExitWriteFailed, message};
+}
+
+std::optional<Refusal> write_to_standard_output(plot::FigureRenderer& renderer, const Request& request, QSizeF size_in)
+{
+    const auto encoded = exporting::encode_figure(renderer, request.format, size_in, request.dpi);
+    if (!encoded.ok)
+        return write_failure("cannot write to standard output: " + encoded.error);
+    const auto size = static_cast<std::size_t>(encoded.bytes.size());
+    if (std::fwrite(encoded.bytes.constData(), 1, size, stdout) != size || std::fflush(stdout) != 0)
+        return write_failure(std::string("cannot write to standard output: ") + std::strerror(errno));
+    return std::nullopt;
+}
+
+std::optional<Refusal> render(const Request& request, char* program)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(quiet_qt_messages);
+    int qt_argc = 1;
+    char* qt_argv[] = {program, nullptr};
+    QGuiApplication app(qt_argc, qt_argv);
+
+    const DiagramBuilder build = builder_for(request.system->code);
+    plot::FigureRenderer renderer(std::make_shared<const DiagramFigure>(build(request.settings)));
+    const QSizeF size_in(request.width_px / 100.0, request.height_px / 100.0);
+    if (request.output == kStandardOutput)
+        return write_to_standard_output(renderer, request, size_in);
+    const auto written = exporting::write_figure(renderer, request.output, size_in, request.dpi);
+    if (!written.ok)
+        return write_failure(written.error);
+    return std::nullopt;
+}
+
+int refuse(const Refusal& refusal)
+{
+    std::cerr << "virelle-render: " << refusal.message << '\n';
+    if (refusal.status == kExitUsage)
+        std::cerr << "(try --help)\n";
+    return refusal.status;
+}
+
+// The parser's own complaints (an unknown option, a missing value) in the
+// words of the other refusals.
+Refusal parse_failure(const QCommandLineParser& parser)
+{
+    if (!parser.unknownOptionNames().isEmpty()) {
+        const QString name = parser.unknownOptionNames().front();
+        return {kExitUsage, "unknown option " + quoted((name.size() == 1 ? "-" : "--") + name.toStdString())};
+    }
+    return {kExitUsage, parser.errorText().toStdString()};
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    for (const auto& a : args)
-        if (a == "--help" || a == "-h") {
-            std::cout << kUsage;
-            return kExitOk;
-        }
-
-    Options opt;
-    DiagramSettings settings;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&](const char* what) -> std::optional<std::string> {
-            if (i + 1 >= args.size())
-                return std::nullopt;
-            (void)what;
-            return args[++i];
-        };
-        if (a == "-o" || a == "--output") {
-            const auto v = value("file");
-            if (!v || v->empty())
-                return usage_error(a + " needs a file name");
-            opt.output = *v;
-        } else if (a == "--set") {
-            const auto v = value("NAME=VALUE");
-            if (!v)
-                return usage_error("--set needs NAME=VALUE");
-            const auto eq = v->find('=');
-            if (eq == std::string::npos)
-                return usage_error("--set needs NAME=VALUE, got \"" + *v + "\"");
-            const std::string name = v->substr(0, eq), text = v->substr(eq + 1);
-            if (name == "WL" || name == "GL") {
-                const int code = name == "WL" ? toggle_code(text, WL_On, WL_Off) : toggle_code(text, GL_On, GL_Off);
-                if (!code) {
-                    std::cerr << "virelle-render: " << name << ": \"" << text << "\" is not on or off\n";
-                    return kExitUsage;
-                }
-                (name == "WL" ? settings.WL : settings.GL) = code;
-                continue;
-            }
-            const ParameterField* field = find_parameter(name);
-            if (!field)
-                return usage_error("no setting is called \"" + name + "\"");
-            const auto stored = store_field(settings, *field, text);
-            if (!stored.ok) {
-                std::cerr << "virelle-render: " << stored.error << " (accepted: " << accepted_range(*field) << ")\n";
-                return kExitUsage;
-            }
-        } else if (a == "--size") {
-            const auto v = value("WIDTHxHEIGHT");
-            const auto x = v ? v->find('x') : std::string::npos;
-            std::optional<int> w, h;
-            if (x != std::string::npos) {
-                w = bounded_int(std::string_view(*v).substr(0, x), 50, 4000);
-                h = bounded_int(std::string_view(*v).substr(x + 1), 50, 4000);
-            }
-            if (!w || !h)
-                return usage_error("--size needs WIDTHxHEIGHT in pixels, each 50 to 4000");
-            opt.width_px = *w;
-            opt.height_px = *h;
-        } else if (a == "--dpi") {
-            const auto v = value("N");
-            const auto d = v ? bounded_int(*v, 10, 1200) : std::nullopt;
-            if (!d)
-                return usage_error("--dpi needs a whole number from 10 to 1200");
-            opt.dpi = *d;
-        } else if (!a.empty() && a[0] == '-' && a.size() > 1) {
-            return usage_error("unknown option \"" + a + "\"");
-        } else if (!opt.system) {
-            opt.system = system_named(a);
-            if (!opt.system)
-                return usage_error("unknown system \"" + a + "\"");
-        } else {
-            return usage_error("more than one system given");
-        }
+    QCommandLineParser parser;
+    add_options(parser);
+    const bool parsed = parser.parse(arguments(argc, argv));
+    if (parser.isSet(QStringLiteral("help"))) {
+        std::cout << help_text();
+        return kExitOk;
     }
-    if (!opt.system)
-        return usage_error("no system given");
-    if (opt.output.empty())
-        return usage_error("no output file given (-o FILE)");
-    if (!exporting::format_for_path(opt.output))
-        return usage_error("\"" + opt.output + "\": unknown file type (use .png, .jpg, .tif, .svg or .pdf)");
+    if (!parsed)
+        return refuse(parse_failure(parser));
 
-    // The chosen system's settings are checked together, as a RUN of the
-    // parameter window would.
-    if (const auto breach = find_range_breach(*opt.system, settings)) {
-        const ParameterField& f = *breach->field;
-        std::cerr << "virelle-render: " << f.name << ": \"" << settings.*f.last
-                  << "\" is out of range (accepted: " << accepted_range(f) << ")\n";
-        return kExitUsage;
-    }
-    settings.System_No = opt.system->code;
-    settings.outfile = std::string(opt.system->output_name);
-
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    qInstallMessageHandler(quiet_qt_messages);
-    int qt_argc = 1;
-    QGuiApplication app(qt_argc, argv);
-
-    plot::FigureRenderer renderer(std::make_shared<const DiagramFigure>(builder_for(opt.system->code)(settings)));
-    const QSizeF size_in(opt.width_px / 100.0, opt.height_px / 100.0);
-    const auto written = exporting::write_figure(renderer, opt.output, size_in, opt.dpi);
-    if (!written.ok) {
-        std::cerr << "virelle-render: " << written.error << '\n';
-        return kExitWriteFailed;
-    }
+    const auto request = read_request(parser);
+    if (const auto* refusal = std::get_if<Refusal>(&request))
+        return refuse(*refusal);
+    if (const auto failure = render(std::get<Request>(request), argv[0]))
+        return refuse(*failure);
     return kExitOk;
 }

@@ -1,5 +1,6 @@
 // virelle-render run as a process: what it writes, and how it refuses.
 
+#include <algorithm>
 #include <unistd.h>
 
 #include <QDir>
@@ -11,11 +12,17 @@
 
 #include <gtest/gtest.h>
 
+#include "settings/diagram_settings.h"
+#include "settings/diagram_system.h"
+
+using namespace virelle;
+
 namespace {
 
 struct Outcome {
     int status = -1;
     QString out, err;
+    QByteArray out_bytes;
 };
 
 Outcome render(const QStringList& args)
@@ -28,7 +35,8 @@ Outcome render(const QStringList& args)
         return r;
     }
     r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.out_bytes = p.readAllStandardOutput();
+    r.out = QString::fromUtf8(r.out_bytes);
     r.err = QString::fromUtf8(p.readAllStandardError());
     return r;
 }
@@ -101,6 +109,14 @@ TEST(RenderCli, BadValuesAreRefusedAndNothingIsWritten)
         {{"luv", "--set", "us_min=10"}, 2, "us_min"},
         {{"yxy", "--set", "WL=maybe"}, 2, "WL"},
         {{"yxy", "--set", "colour=red"}, 2, "no setting is called \"colour\""},
+        // A setting or a switch of another system is refused, not ignored.
+        {{"yxy", "--set", "us_min=-5"}, 2, "us_min is not a setting of Yxy"},
+        {{"Yxy", "--set", "V=0.5"}, 2, "V is not a setting of Yxy"},
+        {{"lab", "--set", "WL=off"}, 2, "WL is not a setting of L*a*b*"},
+        {{"hsv3d", "--set", "GL=on"}, 2, "GL is not a setting of HSV(3d)"},
+        {{"yxy", "--set", "bright_Y"}, 2, "--set needs NAME=VALUE"},
+        {{"yxy", "--format", "jpg"}, 2, "--format jpg does not agree with the extension"},
+        {{"yxy", "--format", "bmp"}, 2, "--format \"bmp\""},
         {{"cmyk"}, 2, "unknown system"},
         {{"yxy", "--dpi", "0"}, 2, "--dpi"},
         {{"yxy", "--size", "10x10"}, 2, "--size"},
@@ -176,6 +192,93 @@ TEST(RenderCli, AReadOnlyFolderKeepsItsOldFileAndGetsNoTemporary)
     EXPECT_EQ(old.readAll(), QByteArray("old contents"));
     EXPECT_EQ(files_in(dir), QStringList{"old.png"});
     QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+TEST(RenderCli, EqualsFormsAndGluedShortOptions)
+{
+    QTemporaryDir dir;
+    const QString spaced = dir.filePath("spaced.png"), glued = dir.filePath("glued.png");
+    ASSERT_EQ(render({"uv", "--set", "uv_resolution=20", "--set", "GL=off", "--dpi", "100", "-o", spaced}).status, 0);
+    const Outcome r = render({"uv", "--set=uv_resolution=20", "--set=GL=off", "--dpi=100", "-o" + glued});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    QFile a(spaced), b(glued);
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    EXPECT_EQ(a.readAll(), b.readAll());
+    // --output=FILE and a --format that agrees with the extension.
+    const QString long_form = dir.filePath("long.png");
+    EXPECT_EQ(
+        render({"uv", "--set=uv_resolution=20", "--output=" + long_form, "--format", "PNG", "--dpi", "100"}).status, 0);
+    EXPECT_TRUE(QFileInfo::exists(long_form));
+}
+
+TEST(RenderCli, StandardOutputGivesTheFilesBytes)
+{
+    QTemporaryDir dir;
+    // A raster and a vector format (PDF files carry their creation time).
+    for (const char* format : {"png", "svg", "tif"}) {
+        const QString path = dir.filePath(QStringLiteral("f.") + format);
+        const QStringList common{"lab", "--set", "ab_resolution=20", "--dpi", "100"};
+        ASSERT_EQ(render(common + QStringList{"-o", path}).status, 0) << format;
+        const Outcome piped = render(common + QStringList{"-o", "-", "--format", format});
+        ASSERT_EQ(piped.status, 0) << format << ": " << piped.err.toStdString();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        EXPECT_GT(bytes.size(), 100) << format;
+        EXPECT_TRUE(piped.out_bytes == bytes) << format;
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 3);
+
+    // Without --format there is nothing to go by: refused, nothing written.
+    const Outcome bare = render({"lab", "-o", "-"});
+    EXPECT_EQ(bare.status, 2);
+    EXPECT_TRUE(bare.err.contains("-o - needs --format")) << bare.err.toStdString();
+    EXPECT_TRUE(bare.out_bytes.isEmpty());
+    const Outcome refused = render({"lab", "--set", "L=101", "-o", "-", "--format", "png"});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_TRUE(refused.out_bytes.isEmpty());
+
+    // An output that cannot take the bytes is a write failure.
+    if (QFileInfo::exists("/dev/full")) {
+        QProcess p;
+        p.setStandardOutputFile(QStringLiteral("/dev/full"));
+        p.start(QStringLiteral(VIRELLE_RENDER_BINARY),
+                {"lab", "--set", "ab_resolution=20", "-o", "-", "--format", "png"});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 1);
+        EXPECT_TRUE(p.readAllStandardError().contains("cannot write to standard output"));
+    }
+}
+
+TEST(RenderCli, HelpListsEverySettingWithRangeAndDefault)
+{
+    const Outcome help = render({"--help"});
+    ASSERT_EQ(help.status, 0);
+    const QStringList lines = help.out.split('\n');
+    const DiagramSettings defaults;
+    for (const DiagramSystem& sys : diagram_systems()) {
+        const QString heading = QStringLiteral("  %1 (%2, %3)")
+                                    .arg(QString::fromUtf8(sys.radio_text.data(), sys.radio_text.size()))
+                                    .arg(sys.code)
+                                    .arg(QString::fromUtf8(sys.alias.data(), sys.alias.size()));
+        const auto at =
+            std::find_if(lines.begin(), lines.end(), [&](const QString& l) { return l.startsWith(heading); });
+        ASSERT_NE(at, lines.end()) << heading.toStdString();
+        // The system's own lines, up to the next heading.
+        QStringList own;
+        for (auto it = std::next(at); it != lines.end() && it->startsWith("    "); ++it)
+            own << it->simplified();
+        QStringList expected;
+        for (const ParameterField* f : fields_of(sys))
+            expected << QString::fromStdString(std::string(f->name) + " " + accepted_range(*f) + " default " +
+                                               defaults.*f->last);
+        if (sys.wavelength_toggle)
+            expected << "WL on or off (wavelength labels) default on";
+        if (sys.grid_toggle)
+            expected << "GL on or off (grid lines) default on";
+        EXPECT_EQ(own, expected) << heading.toStdString();
+    }
+    EXPECT_TRUE(help.out.contains("start_angle and end_angle in units of \u03c0"));
 }
 
 TEST(RenderCli, HelpAndMissingArguments)
