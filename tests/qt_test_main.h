@@ -2,7 +2,6 @@
 // Shared main for the suites: headless Qt, and Qt warnings fail the test that
 // caused them, so silent faults do not pass.
 
-#include <cstdlib>
 #include <string>
 
 #include <QtGlobal>
@@ -24,8 +23,8 @@ inline void fail_on_qt_warning(QtMsgType type, const QMessageLogContext&, const 
 
 inline void prepare_headless()
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
 } // namespace virelle::testing

@@ -6,47 +6,24 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QStringDecoder>
+
 namespace virelle {
 
-bool is_valid_utf8(const std::string& bytes)
+namespace {
+
+// Qt's decoder refuses what is not UTF-8: bytes that start no character,
+// overlong forms, surrogates, values past U+10FFFF and, being stateless, a
+// character cut off at the end.
+bool is_utf8(const std::string& bytes)
 {
-    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
-    const size_t n = bytes.size();
-    size_t i = 0;
-    while (i < n) {
-        const unsigned char c = s[i];
-        size_t len;
-        unsigned cp;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if ((c & 0xE0) == 0xC0) {
-            len = 2;
-            cp = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            len = 3;
-            cp = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            len = 4;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + len > n)
-            return false;
-        for (size_t k = 1; k < len; ++k) {
-            if ((s[i + k] & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (s[i + k] & 0x3F);
-        }
-        // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-        if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) ||
-            (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)
-            return false;
-        i += len;
-    }
-    return true;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    // The decoding runs when its result becomes a QString.
+    const QString decoded = decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    return !decoder.hasError();
 }
+
+} // namespace
 
 LicenceText read_licence_file(const std::string& path)
 {
@@ -76,7 +53,7 @@ LicenceText read_licence_file(const std::string& path)
         text.append(buf, static_cast<size_t>(n));
     }
     ::close(fd);
-    if (!is_valid_utf8(text)) {
+    if (!is_utf8(text)) {
         r.error = "licence notice \"" + path + "\" is not valid UTF-8 text";
         return r;
     }

@@ -18,6 +18,4 @@ LicenceText read_licence_beside_program();
 // Same, for an explicit path (tests, and the function above).
 LicenceText read_licence_file(const std::string& path);
 
-bool is_valid_utf8(const std::string& bytes);
-
 } // namespace virelle
