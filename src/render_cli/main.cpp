@@ -340,7 +340,7 @@ std::optional<Refusal> resolve_settings(const QStringList& assignments, Request&
         if (!field)
             return Refusal{kExitUsage, "no setting is called " + quoted(name)};
         if (!has_field(*request.system, *field))
-            return Refusal{kExitUsage, name + " is not a setting of " + system_name};
+            return Refusal{kExitUsage, std::string(name).append(" is not a setting of ").append(system_name)};
         const StoreOutcome stored = store_field(request.settings, *field, text);
         if (!stored.ok)
             return Refusal{kExitUsage, stored.error + " (accepted: " + accepted_range(*field) + ")"};

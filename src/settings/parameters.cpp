@@ -18,6 +18,15 @@ double read_bound(const ParameterField& field, std::string_view text)
     return r.ok ? r.value : std::numeric_limits<double>::quiet_NaN();
 }
 
+// The row that edits field, among all systems' rows; nullptr when none does.
+const ParameterRow* row_of(const ParameterField& field)
+{
+    for (const ParameterRow* row : parameter_rows())
+        if (row->first == &field || row->second == &field)
+            return row;
+    return nullptr;
+}
+
 } // namespace
 
 const ParameterField* find_parameter(std::string_view name)
@@ -55,14 +64,6 @@ std::string range_hint(const ParameterRow& row)
     if (!row.unit.empty())
         hint.append(" ").append(row.unit);
     return hint;
-}
-
-const ParameterRow* row_of(const ParameterField& field)
-{
-    for (const ParameterRow* row : parameter_rows())
-        if (row->first == &field || row->second == &field)
-            return row;
-    return nullptr;
 }
 
 std::string accepted_range(const ParameterField& field)

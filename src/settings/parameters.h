@@ -71,7 +71,4 @@ std::string range_hint(const ParameterRow& row);
 // not already keep it below (the hue angles).
 std::string accepted_range(const ParameterField& field);
 
-// The row that edits field, among all systems' rows; nullptr when none does.
-const ParameterRow* row_of(const ParameterField& field);
-
 } // namespace virelle
