@@ -13,31 +13,15 @@
 #include <QPen>
 
 #include "plot/solid_area.h"
+#include "plot/style.h"
 #include "plot/ticks.h"
 
 namespace virelle::plot {
 
 namespace {
 
-// The look of a flat figure. Lengths in points, fractions of the canvas for
-// the subplot box.
-struct PlotStyle {
-    double box_left = 0.125, box_right = 0.9; // subplot box, fraction of width
-    double box_bottom = 0.11, box_top = 0.88; // fraction of height, measured from the bottom
-    double spine_width_pt = 0.8;
-    double tick_length_pt = 3.5;
-    double tick_width_pt = 0.8;
-    double tick_pad_pt = 3.5; // tick end to tick label
-    double axis_label_pad_pt = 4; // tick labels to axis label
-    double title_pad_pt = 6; // axes top to title baseline
-    double offset_text_pad_pt = 3; // tick labels (or axes top) to the scale text
-    double grid_width_pt = 0.8;
-    QRgb grid_colour = 0xffb0b0b0;
-    double grid_alpha = 0.3;
-    double grid_dash_on = 3.7, grid_dash_off = 1.6; // in grid widths
-    const char* default_family = "DejaVu Sans"; // a FigureText that names none
-};
-constexpr PlotStyle kStyle{};
+// The one look of every figure until a renderer is given its own.
+const PlotStyle kStyle{};
 
 bool finite(double v)
 {
@@ -46,12 +30,6 @@ bool finite(double v)
 bool finite(QPointF p)
 {
     return std::isfinite(p.x()) && std::isfinite(p.y());
-}
-
-QColor to_qcolor(const RGB& c)
-{
-    auto ch = [](double v) { return static_cast<float>(std::isnan(v) ? 0.0 : std::clamp(v, 0.0, 1.0)); };
-    return QColor::fromRgbF(ch(c.r), ch(c.g), ch(c.b));
 }
 
 // Centre of a line `width_px` wide on the pixel grid, so thin frame and grid
@@ -158,7 +136,8 @@ VPlace to_vplace(VAlign v)
 
 void draw_text(QPainter& p, const PlacedText& t)
 {
-    p.fillPath(t.path, Qt::black);
+    if (const auto c = to_qcolor(kStyle.text))
+        p.fillPath(t.path, *c);
 }
 
 // Liang-Barsky: cuts the segment a-b to r; false when nothing is left. An end
@@ -257,22 +236,14 @@ QImage raster_to_image(const ColourRaster& raster)
     QImage img(raster.cols, raster.rows, QImage::Format_RGB32);
     if (img.isNull())
         return {};
-    // Branch-free so the loop vectorises: a NaN channel makes the sample
-    // white, others are clamped to 0..1 and rounded to the nearest level.
-    auto level = [](double v) {
-        const double c = std::min(std::max(v, 0.0), 1.0);
-        return static_cast<unsigned>(c * 255.0 + 0.5);
-    };
+    // A sample without colour shows the background.
+    const RGB none = kStyle.background;
     for (int j = 0; j < raster.rows; ++j) {
         // Row 0 of the raster is the bottom line of the picture.
         auto* line = reinterpret_cast<QRgb*>(img.scanLine(raster.rows - 1 - j));
         const RGB* src = &raster.colours[static_cast<size_t>(j) * raster.cols];
-        for (int i = 0; i < raster.cols; ++i) {
-            const RGB c = src[i];
-            const bool bad = std::isnan(c.r) || std::isnan(c.g) || std::isnan(c.b);
-            const RGB v = bad ? kWhite : c;
-            line[i] = 0xff000000u | (level(v.r) << 16) | (level(v.g) << 8) | level(v.b);
-        }
+        for (int i = 0; i < raster.cols; ++i)
+            line[i] = to_qrgb(src[i], none);
     }
     return img;
 }
@@ -418,16 +389,11 @@ FlatLayout make_layout(const DiagramFigure& fig, const QRectF& canvas, double dp
         const QPointF anchor = L.map(ft->position);
         if (!finite(anchor) || !reach.contains(anchor))
             continue;
-        const auto font = text_style(ft->family.value_or(kStyle.default_family), ft->size_pt, false, dpi);
+        const auto font = text_style(ft->family.value_or(std::string(kStyle.default_family)), ft->size_pt, false, dpi);
         if (auto t = place_text(QString::fromStdString(ft->text), font, anchor, ft->h_align, to_vplace(ft->v_align)))
             L.texts.push_back(std::move(*t));
     }
     return L;
-}
-
-QPen line_pen(const QColor& c, double width_px, Qt::PenCapStyle cap, Qt::PenJoinStyle join)
-{
-    return QPen(c, width_px, Qt::SolidLine, cap, join);
 }
 
 void draw_raster(QPainter& p, const DiagramFigure& fig, const FlatLayout& L, RenderState& cache)
@@ -487,13 +453,13 @@ void draw_raster(QPainter& p, const DiagramFigure& fig, const FlatLayout& L, Ren
 void draw_grid(QPainter& p, const FlatLayout& L)
 {
     const double w = kStyle.grid_width_pt * L.k;
-    QColor c = QColor::fromRgb(kStyle.grid_colour);
-    c.setAlphaF(static_cast<float>(kStyle.grid_alpha));
-    QPen pen(c, w, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
-    pen.setDashPattern({kStyle.grid_dash_on, kStyle.grid_dash_off});
+    auto pen = line_pen(kStyle.grid, w, Qt::FlatCap, Qt::MiterJoin, kStyle.grid_alpha);
+    if (!pen)
+        return;
+    pen->setDashPattern({kStyle.grid_dash_on, kStyle.grid_dash_off});
     p.save();
     p.setClipRect(L.area, Qt::IntersectClip);
-    p.setPen(pen);
+    p.setPen(*pen);
     // Vertical lines run upwards and horizontal ones rightwards, so the
     // dashes start at the bottom and left edges.
     for (double t : L.x_ticks.visible) {
@@ -514,9 +480,10 @@ void draw_elements(QPainter& p, const DiagramFigure& fig, const FlatLayout& L)
     p.setClipRect(L.area, Qt::IntersectClip);
     for (const FigureElement& e : fig.elements) {
         if (const auto* line = std::get_if<FigureLine>(&e)) {
-            const double w = line->width_pt * k;
-            if (!(w > 0) || !finite(w))
+            const auto pen = line_pen(line->colour, line->width_pt * k, Qt::SquareCap, Qt::RoundJoin);
+            if (!pen)
                 continue;
+            const double w = pen->widthF();
             std::vector<QPointF> pts;
             pts.reserve(line->points.size());
             for (const PointF& q : line->points)
@@ -525,14 +492,15 @@ void draw_elements(QPainter& p, const DiagramFigure& fig, const FlatLayout& L)
             const QPainterPath path = clipped_polyline(pts, L.area.adjusted(-m, -m, m, m));
             if (path.isEmpty())
                 continue;
-            p.setPen(line_pen(to_qcolor(line->colour), w, Qt::SquareCap, Qt::RoundJoin));
+            p.setPen(*pen);
             p.setBrush(Qt::NoBrush);
             p.drawPath(path);
         } else if (const auto* ref = std::get_if<ReferenceLine>(&e)) {
-            const double w = ref->width_pt * k;
-            if (!(w > 0) || !finite(w) || !finite(ref->at))
+            const auto pen = line_pen(ref->colour, ref->width_pt * k, Qt::SquareCap, Qt::RoundJoin);
+            if (!pen || !finite(ref->at))
                 continue;
-            p.setPen(line_pen(to_qcolor(ref->colour), w, Qt::SquareCap, Qt::RoundJoin));
+            const double w = pen->widthF();
+            p.setPen(*pen);
             if (ref->orientation == ReferenceLine::Orientation::Horizontal) {
                 const double y = L.map_y(ref->at);
                 if (y < L.area.top() - w || y > L.area.bottom() + w)
@@ -552,23 +520,25 @@ void draw_elements(QPainter& p, const DiagramFigure& fig, const FlatLayout& L)
             const double reach = d / 2 + (finite(ew) ? std::max(ew, 0.0) : 0.0) + 1;
             if (!L.area.adjusted(-reach, -reach, reach, reach).contains(c))
                 continue;
-            p.setBrush(to_qcolor(dot->fill));
-            if (ew > 0 && finite(ew))
-                p.setPen(line_pen(to_qcolor(dot->edge), ew, Qt::SquareCap, Qt::RoundJoin));
-            else
-                p.setPen(Qt::NoPen);
+            const auto fill = to_qcolor(dot->fill);
+            const auto edge = line_pen(dot->edge, ew, Qt::SquareCap, Qt::RoundJoin);
+            if (!fill && !edge)
+                continue;
+            p.setBrush(fill ? QBrush(*fill) : QBrush(Qt::NoBrush));
+            p.setPen(edge ? *edge : QPen(Qt::NoPen));
             p.drawEllipse(c, d / 2, d / 2);
         } else if (const auto* circle = std::get_if<CircleOutline>(&e)) {
             const QPointF c = L.map(circle->centre);
             const double rx = std::abs(circle->radius / (L.x.hi - L.x.lo) * L.area.width());
             const double ry = std::abs(circle->radius / (L.y.hi - L.y.lo) * L.area.height());
-            const double w = circle->width_pt * k;
-            if (!finite(c) || !finite(rx) || !finite(ry) || !(circle->radius > 0) || !(w > 0) || !finite(w))
+            const auto pen = line_pen(circle->colour, circle->width_pt * k, Qt::SquareCap, Qt::RoundJoin);
+            if (!pen || !finite(c) || !finite(rx) || !finite(ry) || !(circle->radius > 0))
                 continue;
+            const double w = pen->widthF();
             const QRectF bbox(c.x() - rx - w, c.y() - ry - w, 2 * (rx + w), 2 * (ry + w));
             if (!bbox.intersects(L.area))
                 continue;
-            p.setPen(line_pen(to_qcolor(circle->colour), w, Qt::SquareCap, Qt::RoundJoin));
+            p.setPen(*pen);
             p.setBrush(Qt::NoBrush);
             const double m = 2 * w + 2;
             const QRectF near_area = L.area.adjusted(-m, -m, m, m);
@@ -600,19 +570,22 @@ void draw_frame(QPainter& p, const FlatLayout& L)
     const double t = snap(L.area.top(), sw), b = snap(L.area.bottom(), sw);
 
     const double tw = kStyle.tick_width_pt * k, tl = kStyle.tick_length_pt * k;
-    p.setPen(line_pen(Qt::black, tw, Qt::FlatCap, Qt::MiterJoin));
-    for (double v : L.x_ticks.visible) {
-        const double x = snap(L.map_x(v), tw);
-        p.drawLine(QPointF(x, b), QPointF(x, b + tl));
+    if (const auto pen = line_pen(kStyle.frame, tw, Qt::FlatCap, Qt::MiterJoin)) {
+        p.setPen(*pen);
+        for (double v : L.x_ticks.visible) {
+            const double x = snap(L.map_x(v), tw);
+            p.drawLine(QPointF(x, b), QPointF(x, b + tl));
+        }
+        for (double v : L.y_ticks.visible) {
+            const double y = snap(L.map_y(v), tw);
+            p.drawLine(QPointF(l, y), QPointF(l - tl, y));
+        }
     }
-    for (double v : L.y_ticks.visible) {
-        const double y = snap(L.map_y(v), tw);
-        p.drawLine(QPointF(l, y), QPointF(l - tl, y));
+    if (const auto pen = line_pen(kStyle.frame, sw, Qt::SquareCap, Qt::MiterJoin)) {
+        p.setPen(*pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(QPointF(l, t), QPointF(r, b)));
     }
-
-    p.setPen(line_pen(Qt::black, sw, Qt::SquareCap, Qt::MiterJoin));
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(QRectF(QPointF(l, t), QPointF(r, b)));
 }
 
 const FlatLayout& cached_layout(RenderState& cache, const DiagramFigure& fig, QSizeF size_in, double dpi)
@@ -651,7 +624,8 @@ void FigureRenderer::paint(QPainter& painter, QSizeF size_in, double dpi)
     if (canvas.isEmpty() || !painter.isActive())
         return;
     painter.save();
-    painter.fillRect(canvas, Qt::white);
+    if (const auto bg = to_qcolor(kStyle.background))
+        painter.fillRect(canvas, *bg);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
 

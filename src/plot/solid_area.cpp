@@ -19,30 +19,16 @@
 
 #include "plot/cell_raster.h"
 #include "plot/solid_geometry.h"
+#include "plot/style.h"
 #include "plot/ticks.h"
 
 namespace virelle::plot {
 
 namespace {
 
-// Look of the plot area, after the usual plotting defaults.
-constexpr double kSubplotLeft = 0.125, kSubplotRight = 0.9; // figure fractions
-constexpr double kSubplotBottom = 0.11, kSubplotTop = 0.88; // figure fractions, y up
-constexpr double kPaneGrey[3] = {0.95, 0.90, 0.925}; // x, y, z panes
-constexpr double kPaneAlpha = 0.5;
-constexpr double kPaneEdgePt = 1.0; // pt, in the pane's colour
-constexpr double kAxisLinePt = 0.8; // pt, black
-constexpr QRgb kGridColour = 0xffb0b0b0;
-constexpr double kGridPt = 0.8; // pt
-constexpr double kTickPt = 0.8; // pt, black
-constexpr double kTickOutside = 0.2, kTickInside = 0.1; // of an axis's range / 12
-constexpr double kTickLabelShiftPt = 3.5 + 8; // tick pad + label offset, pt
-constexpr double kAxisLabelShiftPt = 4 + 21; // label pad + label offset, pt
-constexpr double kTitlePadPt = 6; // baseline above the box, pt
-constexpr int kRotateLabelsLongerThan = 4; // characters
-constexpr double kTextGapEm = 0.3; // least room between any two texts
-constexpr double kCanvasPadEm = 0.3; // least room between a text and the canvas edge
-constexpr double kLeastZoom = 0.5; // the box shrinks no further to fit the canvas
+// The one look of every figure until an area is given its own.
+const PlotStyle kStyle{};
+const PlotStyle::Solid& kSolid = kStyle.solid;
 
 // Box corners (bit pattern as listed) and the faces at the min and max of each axis.
 constexpr int kCorner[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
@@ -171,9 +157,12 @@ public:
         const auto p = place(t);
         if (!p)
             return;
+        const auto colour = to_qcolor(kStyle.text);
+        if (!colour)
+            return;
         painter.save();
         painter.setFont(p->font);
-        painter.setPen(Qt::black);
+        painter.setPen(*colour);
         painter.translate(p->origin);
         painter.rotate(-t.angle_deg);
         painter.drawText(QPointF(0, 0), t.text);
@@ -263,10 +252,10 @@ Layout make_layout(const DiagramFigure& fig, const Limits3& lim, const QRectF& c
         return L;
     L.px_per_pt = dpi / 72.0;
     const double W = canvas.width(), H = canvas.height();
-    const double sub_w = (kSubplotRight - kSubplotLeft) * W, sub_h = (kSubplotTop - kSubplotBottom) * H;
+    const double sub_w = (kStyle.box_right - kStyle.box_left) * W, sub_h = (kStyle.box_top - kStyle.box_bottom) * H;
     const double side = std::min(sub_w, sub_h);
-    L.box = QRectF(canvas.left() + kSubplotLeft * W + (sub_w - side) / 2,
-                   canvas.top() + (1 - kSubplotTop) * H + (sub_h - side) / 2, side, side);
+    L.box = QRectF(canvas.left() + kStyle.box_left * W + (sub_w - side) / 2,
+                   canvas.top() + (1 - kStyle.box_top) * H + (sub_h - side) / 2, side, side);
     L.zoom = zoom;
     L.ok = true;
 
@@ -330,11 +319,11 @@ Layout make_layout(const DiagramFigure& fig, const Limits3& lim, const QRectF& c
     const double per_pt = 48.0 / (2 * side_pt); // box-range fractions per point, roughly
     Vec3 tick_shift, label_shift;
     for (size_t i = 0; i < 3; ++i) {
-        tick_shift[i] = kTickLabelShiftPt * per_pt * delta[i];
-        label_shift[i] = kAxisLabelShiftPt * per_pt * delta[i];
+        tick_shift[i] = kSolid.tick_label_shift_pt * per_pt * delta[i];
+        label_shift[i] = kSolid.axis_label_shift_pt * per_pt * delta[i];
     }
     const std::string* labels[3] = {&fig.x_label, &fig.y_label, &fig.z_label};
-    const double gap = kTextGapEm * fig.typography.tick_label.size_pt * L.px_per_pt;
+    const double gap = kSolid.text_gap_em * fig.typography.tick_label.size_pt * L.px_per_pt;
     std::vector<QRectF> taken; // tick label boxes of the axes laid out so far
 
     // Each axis runs along one edge of the box.
@@ -430,8 +419,8 @@ Layout make_layout(const DiagramFigure& fig, const Limits3& lim, const QRectF& c
             Vec3 pos = e1;
             pos[i] = t;
             Vec3 in = pos, out = pos;
-            in[td] += kTickInside * tick_delta;
-            out[td] -= kTickOutside * tick_delta;
+            in[td] += kSolid.tick_inside * tick_delta;
+            out[td] -= kSolid.tick_outside * tick_delta;
             A.ticks.emplace_back(to_px(in), to_px(out));
         }
         A.tick_labels = std::move(items);
@@ -444,7 +433,7 @@ Layout make_layout(const DiagramFigure& fig, const Limits3& lim, const QRectF& c
         A.label.anchor = to_px(away_from_centre(mid, centre, label_shift, i));
         const QPointF box_centre = to_px(centre);
         A.label_out = unit_or(A.label.anchor - to_px(mid), unit_or(A.label.anchor - box_centre, QPointF(0, -1)));
-        if (A.label.text.size() > kRotateLabelsLongerThan)
+        if (A.label.text.size() > kSolid.turn_labels_longer_than)
             A.label.angle_deg = line_angle;
 
         if (!ticks.offset_text.empty()) {
@@ -475,7 +464,7 @@ Layout make_layout(const DiagramFigure& fig, const Limits3& lim, const QRectF& c
 
     L.title.text = QString::fromStdString(fig.title);
     L.title.font = &fig.typography.title;
-    L.title.anchor = QPointF(L.box.center().x(), L.box.top() - kTitlePadPt * L.px_per_pt);
+    L.title.anchor = QPointF(L.box.center().x(), L.box.top() - kStyle.title_pad_pt * L.px_per_pt);
     L.title.h = HAlign::Center;
     L.title.v = VAlign::Baseline;
     // The title stays above everything: where it would touch a text, it rises
@@ -491,34 +480,38 @@ Layout make_layout(const DiagramFigure& fig, const Limits3& lim, const QRectF& c
     return L;
 }
 
-QPen line_pen(const QColor& c, double width_pt, double px_per_pt, Qt::PenCapStyle cap)
-{
-    QPen pen(c, width_pt * px_per_pt, Qt::SolidLine, cap, Qt::RoundJoin);
-    return pen;
-}
-
 void draw_decorations(QPainter& painter, const Layout& L, const TextPainter& text)
 {
     const double s = L.px_per_pt;
     for (int i = 0; i < 3; ++i) {
-        const QColor c = QColor::fromRgbF(kPaneGrey[i], kPaneGrey[i], kPaneGrey[i], kPaneAlpha);
-        QPen pen(c, kPaneEdgePt * s, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
-        painter.setPen(pen);
-        painter.setBrush(c);
+        const auto pen =
+            line_pen(kSolid.pane[i], kSolid.pane_edge_pt * s, Qt::FlatCap, Qt::MiterJoin, kSolid.pane_alpha);
+        const auto fill = to_qcolor(kSolid.pane[i], kSolid.pane_alpha);
+        painter.setPen(pen ? *pen : QPen(Qt::NoPen));
+        painter.setBrush(fill ? QBrush(*fill) : QBrush(Qt::NoBrush));
         painter.drawPolygon(L.panes[i]);
     }
     painter.setBrush(Qt::NoBrush);
+    const auto axis_pen = line_pen(kStyle.frame, kSolid.axis_line_pt * s, Qt::SquareCap, Qt::RoundJoin);
+    const auto grid_pen = line_pen(kStyle.grid, kStyle.grid_width_pt * s, Qt::FlatCap, Qt::RoundJoin);
+    const auto tick_pen = line_pen(kStyle.frame, kStyle.tick_width_pt * s, Qt::SquareCap, Qt::RoundJoin);
     for (const AxisDecor& A : L.axes) {
-        painter.setPen(line_pen(Qt::black, kAxisLinePt, s, Qt::SquareCap));
-        painter.drawLine(A.line);
+        if (axis_pen) {
+            painter.setPen(*axis_pen);
+            painter.drawLine(A.line);
+        }
         text.draw(painter, A.label);
         text.draw(painter, A.offset);
-        painter.setPen(line_pen(QColor::fromRgb(kGridColour), kGridPt, s, Qt::FlatCap));
-        for (const QPolygonF& g : A.grid)
-            painter.drawPolyline(g);
-        painter.setPen(line_pen(Qt::black, kTickPt, s, Qt::SquareCap));
-        for (const QLineF& t : A.ticks)
-            painter.drawLine(t);
+        if (grid_pen) {
+            painter.setPen(*grid_pen);
+            for (const QPolygonF& g : A.grid)
+                painter.drawPolyline(g);
+        }
+        if (tick_pen) {
+            painter.setPen(*tick_pen);
+            for (const QLineF& t : A.ticks)
+                painter.drawLine(t);
+        }
         for (const TextItem& t : A.tick_labels)
             text.draw(painter, t);
     }
@@ -533,13 +526,13 @@ QRectF line_bounds(const Layout& L)
         r |= poly.boundingRect().adjusted(-h, -h, h, h);
     };
     for (const QPolygonF& p : L.panes)
-        add_line(p, kPaneEdgePt);
+        add_line(p, kSolid.pane_edge_pt);
     for (const AxisDecor& A : L.axes) {
-        add_line(QPolygonF({A.line.p1(), A.line.p2()}), kAxisLinePt);
+        add_line(QPolygonF({A.line.p1(), A.line.p2()}), kSolid.axis_line_pt);
         for (const QPolygonF& g : A.grid)
-            add_line(g, kGridPt);
+            add_line(g, kStyle.grid_width_pt);
         for (const QLineF& t : A.ticks)
-            add_line(QPolygonF({t.p1(), t.p2()}), kTickPt);
+            add_line(QPolygonF({t.p1(), t.p2()}), kStyle.tick_width_pt);
     }
     return r;
 }
@@ -590,7 +583,7 @@ Layout fit_layout(const DiagramFigure& fig, const Limits3& lim, const QRectF& ca
     Layout L = make_layout(fig, lim, canvas, dpi, view, measure, zoom);
     if (!L.ok)
         return L;
-    const double pad = kCanvasPadEm * fig.typography.tick_label.size_pt * L.px_per_pt;
+    const double pad = kSolid.canvas_pad_em * fig.typography.tick_label.size_pt * L.px_per_pt;
     const QRectF room = canvas.adjusted(pad, pad, -pad, -pad);
     const auto move_into_room = [&](const QRectF& b) {
         // Centred where it cannot fit, else only as far as needed.
@@ -608,7 +601,7 @@ Layout fit_layout(const DiagramFigure& fig, const Limits3& lim, const QRectF& ca
         if (room.contains(all))
             return L;
         const QRectF lines = line_bounds(L);
-        if ((all.width() <= room.width() && all.height() <= room.height()) || zoom <= kLeastZoom ||
+        if ((all.width() <= room.width() && all.height() <= room.height()) || zoom <= kSolid.least_zoom ||
             !(lines.width() > 0 && lines.height() > 0)) {
             move_into_room(all);
             return L;
@@ -619,17 +612,11 @@ Layout fit_layout(const DiagramFigure& fig, const Limits3& lim, const QRectF& ca
             f = std::min(f, 1 - (all.width() - room.width()) / lines.width());
         if (all.height() > room.height())
             f = std::min(f, 1 - (all.height() - room.height()) / lines.height());
-        zoom = std::max(kLeastZoom, zoom * std::clamp(f, 0.5, 0.995));
+        zoom = std::max(kSolid.least_zoom, zoom * std::clamp(f, 0.5, 0.995));
         L = make_layout(fig, lim, canvas, dpi, view, measure, zoom);
     }
     move_into_room(decoration_bounds(L, measure));
     return L;
-}
-
-QRgb pack(const RGB& c)
-{
-    const auto channel = [](double v) { return static_cast<int>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
-    return qRgb(channel(c.r), channel(c.g), channel(c.b));
 }
 
 // Whether QPainter output is kept as shapes (files) rather than pixels.
@@ -731,8 +718,8 @@ void SolidArea::State::prepare(const DiagramFigure& fig)
             for (int c = 0; c + 1 < s.cols; ++c) {
                 const size_t v[4] = {s.index(r, c), s.index(r, c + 1), s.index(r + 1, c + 1), s.index(r + 1, c)};
                 const RGB& col = s.colours[v[0]];
-                if (!std::isfinite(col.r) || !std::isfinite(col.g) || !std::isfinite(col.b))
-                    continue;
+                if (!has_colour(col))
+                    continue; // no colour: the cell is left out
                 Vec3 p[4];
                 bool ok = true;
                 for (int k = 0; k < 4 && ok; ++k) {
@@ -753,7 +740,7 @@ void SolidArea::State::prepare(const DiagramFigure& fig)
                 if (!(norm_sq(x) > 1e-18 * norm_sq(d1) * norm_sq(d2)))
                     continue;
                 cells.push_back({static_cast<std::uint32_t>(base + v[0]), static_cast<std::uint32_t>(s.cols)});
-                colours.push_back(pack(col));
+                colours.push_back(to_qrgb(col, kStyle.background));
             }
     }
 }
