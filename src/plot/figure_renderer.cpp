@@ -14,6 +14,7 @@
 
 #include "plot/solid_area.h"
 #include "plot/style.h"
+#include "plot/text.h"
 #include "plot/ticks.h"
 
 namespace virelle::plot {
@@ -40,104 +41,13 @@ double snap(double v, double width_px)
     return (n % 2) ? std::floor(v) + 0.5 : std::round(v);
 }
 
-// A text's font at one resolution; sizes in device px.
-struct TextStyle {
-    QString family;
-    bool bold = false;
-    double size_px = 0;
-};
-
-// No style for a size that cannot be drawn; texts in it are left out.
-std::optional<TextStyle> text_style(const std::string& family, double size_pt, bool bold, double dpi)
+// A text of the flat area: aligned, then turned about its anchor.
+std::optional<PlacedText> place(const QString& text, const std::optional<TextFont>& font, QPointF anchor, HAlign h,
+                                VPlace v, double angle_deg = 0)
 {
-    const double px = size_pt * dpi / 72.0;
-    if (!(px > 0) || !(px < 1e5))
+    if (!font)
         return std::nullopt;
-    return TextStyle{QString::fromStdString(family), bold, px};
-}
-
-// Glyph outlines with the pen at (0, 0) on the baseline, in device px.
-// Outlines are taken at one large reference size and scaled: at small pixel
-// sizes a font's own advances are rounded and do not grow in proportion, so a
-// figure would not look the same on screen and in a 400 dpi file. Painting
-// the outline also makes what is measured exactly what is drawn, on every
-// device, whatever resolution the device reports.
-QPainterPath outline(const TextStyle& style, const QString& text)
-{
-    constexpr int kReferencePx = 256;
-    QFont f(style.family);
-    f.setPixelSize(kReferencePx);
-    f.setWeight(style.bold ? QFont::Bold : QFont::Normal);
-    f.setHintingPreference(QFont::PreferNoHinting);
-    QPainterPath path;
-    path.addText(0, 0, f, text);
-    const double s = style.size_px / kReferencePx;
-    return QTransform::fromScale(s, s).map(path);
-}
-
-// One piece of text placed on the canvas.
-struct PlacedText {
-    QPainterPath path; // device px
-    QRectF bounds; // its box, device px
-};
-
-enum class VPlace { Top, Center, Baseline, Bottom, CenterBaseline };
-
-// Places `text` so that its box sits on `anchor` by the two alignments, then
-// turns it about the anchor. The box is the ink's width by the line's ascent
-// and descent, both at least those of "lp", so labels of one axis line up
-// whatever their digits.
-std::optional<PlacedText> place_text(const QString& text, const std::optional<TextStyle>& style, QPointF anchor,
-                                     HAlign h, VPlace v, double angle_deg = 0)
-{
-    if (text.isEmpty() || !style || !finite(anchor))
-        return std::nullopt;
-    const QPainterPath glyphs = outline(*style, text);
-    const QRectF ink = glyphs.boundingRect();
-    const QRectF lp = outline(*style, QStringLiteral("lp")).boundingRect();
-    const double ascent = std::max(-ink.top(), -lp.top());
-    const double descent = std::max(ink.bottom(), lp.bottom());
-
-    double x = 0;
-    switch (h) {
-    case HAlign::Left: x = -ink.left(); break;
-    case HAlign::Center: x = -(ink.left() + ink.right()) / 2; break;
-    case HAlign::Right: x = -ink.right(); break;
-    }
-    double y = 0;
-    switch (v) {
-    case VPlace::Top: y = ascent; break;
-    case VPlace::Center: y = (ascent - descent) / 2; break;
-    case VPlace::Baseline: y = 0; break;
-    case VPlace::Bottom: y = -descent; break;
-    case VPlace::CenterBaseline: y = ascent / 2; break;
-    }
-
-    QTransform place;
-    place.translate(anchor.x(), anchor.y());
-    place.rotate(-angle_deg);
-    place.translate(x, y);
-    PlacedText t;
-    t.path = place.map(glyphs);
-    t.bounds = place.mapRect(QRectF(ink.left(), -ascent, ink.width(), ascent + descent));
-    return t;
-}
-
-VPlace to_vplace(VAlign v)
-{
-    switch (v) {
-    case VAlign::Top: return VPlace::Top;
-    case VAlign::Center: return VPlace::Center;
-    case VAlign::Baseline: return VPlace::Baseline;
-    case VAlign::Bottom: return VPlace::Bottom;
-    }
-    return VPlace::Center;
-}
-
-void draw_text(QPainter& p, const PlacedText& t)
-{
-    if (const auto c = to_qcolor(kStyle.text))
-        p.fillPath(t.path, *c);
+    return place_text(TextSpec{text, *font, anchor, h, v, angle_deg, Turn::AfterAligning});
 }
 
 // Liang-Barsky: cuts the segment a-b to r; false when nothing is left. An end
@@ -319,7 +229,7 @@ FlatLayout make_layout(const DiagramFigure& fig, const QRectF& canvas, double dp
     std::optional<QRectF> y_offset_box;
     if (!fig.axes_hidden) {
         const FontSpec& tf = ty.tick_label;
-        const auto tick_font = text_style(tf.family, tf.size_pt, tf.bold, dpi);
+        const auto tick_font = text_font(tf.family, tf.size_pt, tf.bold, dpi);
         L.x_ticks = make_ticks(L.x.lo, L.x.hi, tick_bins(L.area.width() / k, tf.size_pt, false));
         L.y_ticks = make_ticks(L.y.lo, L.y.hi, tick_bins(L.area.height() / k, tf.size_pt, true));
         const double label_gap = (kStyle.tick_length_pt + kStyle.tick_pad_pt) * k;
@@ -327,56 +237,56 @@ FlatLayout make_layout(const DiagramFigure& fig, const QRectF& canvas, double dp
         double x_labels_bottom = L.area.bottom() + kStyle.tick_length_pt * k;
         for (size_t i = 0; i < L.x_ticks.visible.size(); ++i) {
             const QPointF anchor(L.map_x(L.x_ticks.visible[i]), L.area.bottom() + label_gap);
-            if (auto t = place_text(QString::fromStdString(L.x_ticks.labels[i]), tick_font, anchor, HAlign::Center,
-                                    VPlace::Top)) {
-                x_labels_bottom = std::max(x_labels_bottom, t->bounds.bottom());
+            if (auto t = place(QString::fromStdString(L.x_ticks.labels[i]), tick_font, anchor, HAlign::Center,
+                               VPlace::Top)) {
+                x_labels_bottom = std::max(x_labels_bottom, t->box().bottom());
                 L.decoration.push_back(std::move(*t));
             }
         }
         double y_labels_left = L.area.left() - kStyle.tick_length_pt * k;
         for (size_t i = 0; i < L.y_ticks.visible.size(); ++i) {
             const QPointF anchor(L.area.left() - label_gap, L.map_y(L.y_ticks.visible[i]));
-            if (auto t = place_text(QString::fromStdString(L.y_ticks.labels[i]), tick_font, anchor, HAlign::Right,
-                                    VPlace::CenterBaseline)) {
-                y_labels_left = std::min(y_labels_left, t->bounds.left());
+            if (auto t = place(QString::fromStdString(L.y_ticks.labels[i]), tick_font, anchor, HAlign::Right,
+                               VPlace::CenterBaseline)) {
+                y_labels_left = std::min(y_labels_left, t->box().left());
                 L.decoration.push_back(std::move(*t));
             }
         }
         // Scale texts ("1e6") of axes whose labels are scaled.
-        if (auto t = place_text(QString::fromStdString(L.x_ticks.offset_text), tick_font,
-                                QPointF(L.area.right(), x_labels_bottom + kStyle.offset_text_pad_pt * k), HAlign::Right,
-                                VPlace::Top)) {
+        if (auto t = place(QString::fromStdString(L.x_ticks.offset_text), tick_font,
+                           QPointF(L.area.right(), x_labels_bottom + kStyle.offset_text_pad_pt * k), HAlign::Right,
+                           VPlace::Top)) {
             L.decoration.push_back(std::move(*t));
         }
-        if (auto t = place_text(QString::fromStdString(L.y_ticks.offset_text), tick_font,
-                                QPointF(L.area.left(), L.area.top() - kStyle.offset_text_pad_pt * k), HAlign::Left,
-                                VPlace::Baseline)) {
-            y_offset_box = t->bounds;
+        if (auto t = place(QString::fromStdString(L.y_ticks.offset_text), tick_font,
+                           QPointF(L.area.left(), L.area.top() - kStyle.offset_text_pad_pt * k), HAlign::Left,
+                           VPlace::Baseline)) {
+            y_offset_box = t->box();
             L.decoration.push_back(std::move(*t));
         }
 
         const FontSpec& af = ty.axis_label;
-        const auto label_font = text_style(af.family, af.size_pt, af.bold, dpi);
-        if (auto t = place_text(QString::fromStdString(fig.x_label), label_font,
-                                QPointF(L.area.center().x(), x_labels_bottom + kStyle.axis_label_pad_pt * k),
-                                HAlign::Center, VPlace::Top))
+        const auto label_font = text_font(af.family, af.size_pt, af.bold, dpi);
+        if (auto t = place(QString::fromStdString(fig.x_label), label_font,
+                           QPointF(L.area.center().x(), x_labels_bottom + kStyle.axis_label_pad_pt * k), HAlign::Center,
+                           VPlace::Top))
             L.decoration.push_back(std::move(*t));
         // Turned a quarter counter-clockwise; its descender side faces the
         // tick labels.
-        if (auto t = place_text(QString::fromStdString(fig.y_label), label_font,
-                                QPointF(y_labels_left - kStyle.axis_label_pad_pt * k, L.area.center().y()),
-                                HAlign::Center, VPlace::Bottom, 90))
+        if (auto t = place(QString::fromStdString(fig.y_label), label_font,
+                           QPointF(y_labels_left - kStyle.axis_label_pad_pt * k, L.area.center().y()), HAlign::Center,
+                           VPlace::Bottom, 90))
             L.decoration.push_back(std::move(*t));
     }
 
     const FontSpec& ff = ty.title;
-    const auto title_font = text_style(ff.family, ff.size_pt, ff.bold, dpi);
+    const auto title_font = text_font(ff.family, ff.size_pt, ff.bold, dpi);
     double title_base = L.area.top();
     if (y_offset_box)
         title_base = std::min(title_base, y_offset_box->top());
-    if (auto t = place_text(QString::fromStdString(fig.title), title_font,
-                            QPointF(L.area.center().x(), title_base - kStyle.title_pad_pt * k), HAlign::Center,
-                            VPlace::Baseline))
+    if (auto t =
+            place(QString::fromStdString(fig.title), title_font,
+                  QPointF(L.area.center().x(), title_base - kStyle.title_pad_pt * k), HAlign::Center, VPlace::Baseline))
         L.decoration.push_back(std::move(*t));
 
     // The figure's own texts. One placed absurdly far off the canvas is a
@@ -389,8 +299,8 @@ FlatLayout make_layout(const DiagramFigure& fig, const QRectF& canvas, double dp
         const QPointF anchor = L.map(ft->position);
         if (!finite(anchor) || !reach.contains(anchor))
             continue;
-        const auto font = text_style(ft->family.value_or(std::string(kStyle.default_family)), ft->size_pt, false, dpi);
-        if (auto t = place_text(QString::fromStdString(ft->text), font, anchor, ft->h_align, to_vplace(ft->v_align)))
+        const auto font = text_font(ft->family.value_or(std::string(kStyle.default_family)), ft->size_pt, false, dpi);
+        if (auto t = place(QString::fromStdString(ft->text), font, anchor, ft->h_align, to_vplace(ft->v_align)))
             L.texts.push_back(std::move(*t));
     }
     return L;
@@ -642,11 +552,14 @@ void FigureRenderer::paint(QPainter& painter, QSizeF size_in, double dpi)
     draw_elements(painter, *figure_, L);
     if (!figure_->axes_hidden)
         draw_frame(painter, L);
-    for (const PlacedText& t : L.decoration)
-        draw_text(painter, t);
-    // Texts lie over every line, dot and circle and are never cut.
-    for (const PlacedText& t : L.texts)
-        draw_text(painter, t);
+    if (const auto colour = to_qcolor(kStyle.text)) {
+        const TextOutput output = text_output_for(painter, false);
+        for (const PlacedText& t : L.decoration)
+            draw_text(painter, t, *colour, output);
+        // Texts lie over every line, dot and circle and are never cut.
+        for (const PlacedText& t : L.texts)
+            draw_text(painter, t, *colour, output);
+    }
     painter.restore();
 }
 
@@ -680,7 +593,7 @@ QRectF FigureRenderer::drawn_bounds(QSizeF size_in, double dpi)
     // Text boxes are exact outlines; the anti-aliased rim touches one more pixel.
     for (const auto* list : {&L.decoration, &L.texts})
         for (const PlacedText& t : *list)
-            box = box.united(t.bounds.adjusted(-1, -1, 1, 1));
+            box = box.united(t.box().adjusted(-1, -1, 1, 1));
     return box;
 }
 

@@ -20,6 +20,7 @@
 #include "plot/cell_raster.h"
 #include "plot/solid_geometry.h"
 #include "plot/style.h"
+#include "plot/text.h"
 #include "plot/ticks.h"
 
 namespace virelle::plot {
@@ -65,6 +66,7 @@ struct Layout {
     QRectF box; // the square plot box
     double zoom = 1; // the 3-D box drawn at this share of its usual size
     double px_per_pt = 1;
+    double dpi = 72;
     std::array<QPolygonF, 3> panes;
     std::array<AxisDecor, 3> axes;
     TextItem title;
@@ -108,86 +110,23 @@ Vec3 away_from_centre(Vec3 p, const Vec3& centre, const Vec3& d, int keep)
     return p;
 }
 
-// Fonts sized in points of the canvas: a point is dpi / 72 device pixels,
-// whatever the logical dpi of the device.
-class TextPainter {
-public:
-    TextPainter(QPaintDevice* device, double dpi) : device_(device), dpi_(dpi) { }
-
-    // Where the text goes: its baseline origin, and the box it covers.
-    struct Placed {
-        QFont font;
-        QPointF origin;
-        QRectF bounds;
-    };
-
-    std::optional<Placed> place(const TextItem& t) const
-    {
-        if (t.text.isEmpty() || !t.font || !(t.font->size_pt > 0) || !device_ || device_->logicalDpiY() <= 0)
-            return std::nullopt;
-        Placed p{font(*t.font), {}, {}};
-        const QFontMetricsF fm(p.font, device_);
-        const QRectF ink = fm.tightBoundingRect(t.text), lp = fm.tightBoundingRect(QStringLiteral("lp"));
-        const double w = fm.horizontalAdvance(t.text);
-        const double ascent = std::max(-ink.top(), -lp.top()), descent = std::max(ink.bottom(), lp.bottom());
-        // Box about the baseline origin, turned; then aligned by its bounds.
-        const QRectF box(0, -ascent, w, ascent + descent);
-        QTransform turn;
-        turn.rotate(-t.angle_deg);
-        const QRectF r = turn.mapRect(box);
-        double ox = t.anchor.x(), oy = t.anchor.y();
-        switch (t.h) {
-        case HAlign::Left: ox -= r.left(); break;
-        case HAlign::Center: ox -= r.center().x(); break;
-        case HAlign::Right: ox -= r.right(); break;
-        }
-        switch (t.v) {
-        case VAlign::Top: oy -= r.top(); break;
-        case VAlign::Center: oy -= r.center().y(); break;
-        case VAlign::Baseline: break;
-        case VAlign::Bottom: oy -= r.bottom(); break;
-        }
-        p.origin = QPointF(ox, oy);
-        p.bounds = r.translated(ox, oy);
-        return p;
-    }
-
-    void draw(QPainter& painter, const TextItem& t) const
-    {
-        const auto p = place(t);
-        if (!p)
-            return;
-        const auto colour = to_qcolor(kStyle.text);
-        if (!colour)
-            return;
-        painter.save();
-        painter.setFont(p->font);
-        painter.setPen(*colour);
-        painter.translate(p->origin);
-        painter.rotate(-t.angle_deg);
-        painter.drawText(QPointF(0, 0), t.text);
-        painter.restore();
-    }
-
-private:
-    QFont font(const FontSpec& f) const
-    {
-        QFont font(QString::fromStdString(f.family));
-        font.setPointSizeF(f.size_pt * dpi_ / device_->logicalDpiY());
-        font.setBold(f.bold);
-        return font;
-    }
-
-    QPaintDevice* device_;
-    double dpi_;
-};
-
-// Texts are measured as on an image, whatever the target: the layout then does
-// not depend on the device, and drawn_bounds() matches what paint() chose.
-QPaintDevice* measuring_device()
+// A text of the 3-D area: turned first, then aligned by the bounds of the
+// turned box. Sized in points of the canvas, whatever the device.
+std::optional<PlacedText> place(const TextItem& t, double dpi)
 {
-    static QImage probe(1, 1, QImage::Format_ARGB32_Premultiplied);
-    return &probe;
+    if (!t.font)
+        return std::nullopt;
+    const auto font = text_font(t.font->family, t.font->size_pt, t.font->bold, dpi);
+    if (!font)
+        return std::nullopt;
+    return place_text(TextSpec{t.text, *font, t.anchor, t.h, to_vplace(t.v), t.angle_deg, Turn::BeforeAligning});
+}
+
+void draw(QPainter& painter, const TextItem& t, double dpi, TextOutput output)
+{
+    const auto colour = to_qcolor(kStyle.text);
+    if (const auto p = place(t, dpi); p && colour)
+        draw_text(painter, *p, *colour, output);
 }
 
 // Room between two boxes; 0 when they touch or overlap.
@@ -241,16 +180,15 @@ QPointF unit_or(const QPointF& d, const QPointF& fallback)
     return fallback;
 }
 
-// `measure` sizes the tick labels, so that ticks are chosen the same way
-// whichever device is painted on. The 3-D box is drawn at `zoom` times its
-// usual size; texts keep theirs.
+// The 3-D box is drawn at `zoom` times its usual size; texts keep theirs.
 Layout make_layout(const DiagramFigure& fig, const Limits3& lim, const QRectF& canvas, double dpi, const View3D& view,
-                   const TextPainter& measure, double zoom)
+                   double zoom)
 {
     Layout L;
     if (!(dpi > 0) || !std::isfinite(dpi) || !finite(canvas) || !(canvas.width() > 0) || !(canvas.height() > 0))
         return L;
     L.px_per_pt = dpi / 72.0;
+    L.dpi = dpi;
     const double W = canvas.width(), H = canvas.height();
     const double sub_w = (kStyle.box_right - kStyle.box_left) * W, sub_h = (kStyle.box_top - kStyle.box_bottom) * H;
     const double side = std::min(sub_w, sub_h);
@@ -382,8 +320,8 @@ Layout make_layout(const DiagramFigure& fig, const Limits3& lim, const QRectF& c
             for (size_t n = 0; n < ticks.visible.size(); ++n) {
                 items.push_back(
                     tick_label(ticks.visible[n], n < ticks.labels.size() ? ticks.labels[n] : std::string()));
-                const auto placed = measure.place(items.back());
-                boxes.push_back(placed ? std::optional<QRectF>(placed->bounds) : std::nullopt);
+                const auto placed = place(items.back(), dpi);
+                boxes.push_back(placed ? std::optional<QRectF>(placed->box()) : std::nullopt);
             }
             fits = true;
             for (size_t a = 0; a < boxes.size() && fits; ++a)
@@ -450,12 +388,12 @@ Layout make_layout(const DiagramFigure& fig, const Limits3& lim, const QRectF& c
     // way outwards until clear of every text placed before them.
     std::vector<QRectF> placed = taken;
     const auto give_way = [&](TextItem& t, const QPointF& out) {
-        const auto p = measure.place(t);
+        const auto p = place(t, dpi);
         if (!p)
             return;
-        const QPointF move = travel_until_clear(p->bounds, out, placed, gap) * out;
+        const QPointF move = travel_until_clear(p->box(), out, placed, gap) * out;
         t.anchor += move;
-        placed.push_back(p->bounds.translated(move));
+        placed.push_back(p->box().translated(move));
     };
     for (const int i : order) {
         give_way(L.axes[i].offset, L.axes[i].offset_out);
@@ -469,18 +407,18 @@ Layout make_layout(const DiagramFigure& fig, const Limits3& lim, const QRectF& c
     L.title.v = VAlign::Baseline;
     // The title stays above everything: where it would touch a text, it rises
     // above the highest text beneath it, so that no axis name ends up over it.
-    if (const auto p = measure.place(L.title)) {
-        double rise = travel_until_clear(p->bounds, QPointF(0, -1), placed, gap);
+    if (const auto p = place(L.title, dpi)) {
+        double rise = travel_until_clear(p->box(), QPointF(0, -1), placed, gap);
         if (rise > 0)
             for (const QRectF& r : placed)
-                if (r.right() > p->bounds.left() - gap && r.left() < p->bounds.right() + gap)
-                    rise = std::max(rise, p->bounds.bottom() - r.top() + gap);
+                if (r.right() > p->box().left() - gap && r.left() < p->box().right() + gap)
+                    rise = std::max(rise, p->box().bottom() - r.top() + gap);
         L.title.anchor.ry() -= rise;
     }
     return L;
 }
 
-void draw_decorations(QPainter& painter, const Layout& L, const TextPainter& text)
+void draw_decorations(QPainter& painter, const Layout& L, TextOutput output)
 {
     const double s = L.px_per_pt;
     for (int i = 0; i < 3; ++i) {
@@ -500,8 +438,8 @@ void draw_decorations(QPainter& painter, const Layout& L, const TextPainter& tex
             painter.setPen(*axis_pen);
             painter.drawLine(A.line);
         }
-        text.draw(painter, A.label);
-        text.draw(painter, A.offset);
+        draw(painter, A.label, L.dpi, output);
+        draw(painter, A.offset, L.dpi, output);
         if (grid_pen) {
             painter.setPen(*grid_pen);
             for (const QPolygonF& g : A.grid)
@@ -513,7 +451,7 @@ void draw_decorations(QPainter& painter, const Layout& L, const TextPainter& tex
                 painter.drawLine(t);
         }
         for (const TextItem& t : A.tick_labels)
-            text.draw(painter, t);
+            draw(painter, t, L.dpi, output);
     }
 }
 
@@ -537,12 +475,12 @@ QRectF line_bounds(const Layout& L)
     return r;
 }
 
-QRectF decoration_bounds(const Layout& L, const TextPainter& text)
+QRectF decoration_bounds(const Layout& L)
 {
     QRectF r = L.box | line_bounds(L);
     const auto add_text = [&](const TextItem& t) {
-        if (const auto p = text.place(t))
-            r |= p->bounds;
+        if (const auto p = place(t, L.dpi))
+            r |= p->box();
     };
     for (const AxisDecor& A : L.axes) {
         for (const TextItem& t : A.tick_labels)
@@ -576,11 +514,10 @@ void translate(Layout& L, const QPointF& d)
 // The layout with everything on the canvas, a little in from its edges (the
 // window shows nothing beyond them). Where the usual layout already is, it
 // stays; else it moves, and if that is not enough the 3-D box shrinks.
-Layout fit_layout(const DiagramFigure& fig, const Limits3& lim, const QRectF& canvas, double dpi, const View3D& view,
-                  const TextPainter& measure)
+Layout fit_layout(const DiagramFigure& fig, const Limits3& lim, const QRectF& canvas, double dpi, const View3D& view)
 {
     double zoom = 1;
-    Layout L = make_layout(fig, lim, canvas, dpi, view, measure, zoom);
+    Layout L = make_layout(fig, lim, canvas, dpi, view, zoom);
     if (!L.ok)
         return L;
     const double pad = kSolid.canvas_pad_em * fig.typography.tick_label.size_pt * L.px_per_pt;
@@ -597,7 +534,7 @@ Layout fit_layout(const DiagramFigure& fig, const Limits3& lim, const QRectF& ca
                           shift(b.top(), b.bottom(), room.top(), room.bottom())));
     };
     for (int round = 0; round < 8; ++round) {
-        const QRectF all = decoration_bounds(L, measure);
+        const QRectF all = decoration_bounds(L);
         if (room.contains(all))
             return L;
         const QRectF lines = line_bounds(L);
@@ -613,9 +550,9 @@ Layout fit_layout(const DiagramFigure& fig, const Limits3& lim, const QRectF& ca
         if (all.height() > room.height())
             f = std::min(f, 1 - (all.height() - room.height()) / lines.height());
         zoom = std::max(kSolid.least_zoom, zoom * std::clamp(f, 0.5, 0.995));
-        L = make_layout(fig, lim, canvas, dpi, view, measure, zoom);
+        L = make_layout(fig, lim, canvas, dpi, view, zoom);
     }
-    move_into_room(decoration_bounds(L, measure));
+    move_into_room(decoration_bounds(L));
     return L;
 }
 
@@ -684,7 +621,7 @@ const Layout& SolidArea::State::layout(const DiagramFigure& fig, const QRectF& c
 {
     const LayoutKey key{canvas, dpi, v};
     if (!layout_key || !(*layout_key == key)) {
-        last_layout = fit_layout(fig, limits, canvas, dpi, v, TextPainter(measuring_device(), dpi));
+        last_layout = fit_layout(fig, limits, canvas, dpi, v);
         layout_key = key;
     }
     return last_layout;
@@ -871,14 +808,14 @@ void SolidArea::paint(QPainter& painter, const QRectF& canvas_px, double dpi, co
     const Layout& L = st.layout(figure_, canvas_px, dpi, view);
     if (!L.ok)
         return;
-    const TextPainter text(painter.device(), dpi);
+    const TextOutput output = text_output_for(painter, false);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
-    draw_decorations(painter, L, text);
+    draw_decorations(painter, L, output);
     st.project(view);
     st.paint_cells(painter, L.box, L.zoom, canvas_px);
-    text.draw(painter, L.title);
+    draw(painter, L.title, dpi, output);
     painter.restore();
 }
 
@@ -890,38 +827,37 @@ QRectF SolidArea::drawn_bounds(const QRectF& canvas_px, double dpi, const View3D
     if (!L.ok)
         return {};
     // Cells never leave the box, which is included.
-    return decoration_bounds(L, TextPainter(measuring_device(), dpi));
+    return decoration_bounds(L);
 }
 
 std::vector<SolidArea::TickLabel> SolidArea::tick_labels(const QRectF& canvas_px, double dpi, const View3D& view)
 {
     std::vector<TickLabel> out;
-    for (const PlacedText& t : texts(canvas_px, dpi, view))
-        if (t.role == PlacedText::Role::TickLabel)
+    for (const TextBox& t : texts(canvas_px, dpi, view))
+        if (t.role == TextRole::TickLabel)
             out.push_back({t.axis, t.text, t.box});
     return out;
 }
 
-std::vector<SolidArea::PlacedText> SolidArea::texts(const QRectF& canvas_px, double dpi, const View3D& view)
+std::vector<TextBox> SolidArea::texts(const QRectF& canvas_px, double dpi, const View3D& view)
 {
     State& st = *state_;
     st.prepare(figure_);
     const Layout& L = st.layout(figure_, canvas_px, dpi, view);
-    std::vector<PlacedText> out;
+    std::vector<TextBox> out;
     if (!L.ok)
         return out;
-    const TextPainter measure(measuring_device(), dpi);
-    const auto add = [&](PlacedText::Role role, int axis, const TextItem& t) {
-        if (const auto p = measure.place(t))
-            out.push_back({role, axis, t.text, p->bounds});
+    const auto add = [&](TextRole role, int axis, const TextItem& t) {
+        if (const auto p = place(t, dpi))
+            out.push_back({role, axis, t.text, p->box()});
     };
     for (int i = 0; i < 3; ++i) {
         for (const TextItem& t : L.axes[i].tick_labels)
-            add(PlacedText::Role::TickLabel, i, t);
-        add(PlacedText::Role::Offset, i, L.axes[i].offset);
-        add(PlacedText::Role::AxisLabel, i, L.axes[i].label);
+            add(TextRole::TickLabel, i, t);
+        add(TextRole::Offset, i, L.axes[i].offset);
+        add(TextRole::AxisLabel, i, L.axes[i].label);
     }
-    add(PlacedText::Role::Title, -1, L.title);
+    add(TextRole::Title, -1, L.title);
     return out;
 }
 

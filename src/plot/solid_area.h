@@ -11,6 +11,7 @@
 
 #include "diagrams/figure.h"
 #include "plot/figure_renderer.h"
+#include "plot/text.h"
 
 class QPainter;
 
@@ -40,14 +41,7 @@ public:
     std::vector<TickLabel> tick_labels(const QRectF& canvas_px, double dpi, const View3D& view);
 
     // Every text paint() draws, with the box it is measured to cover.
-    struct PlacedText {
-        enum class Role { TickLabel, Offset, AxisLabel, Title };
-        Role role = Role::TickLabel;
-        int axis = -1; // 0 x, 1 y, 2 z; -1 for the title
-        QString text;
-        QRectF box;
-    };
-    std::vector<PlacedText> texts(const QRectF& canvas_px, double dpi, const View3D& view);
+    std::vector<TextBox> texts(const QRectF& canvas_px, double dpi, const View3D& view);
 
 private:
     struct State;

@@ -5,9 +5,9 @@
 #include <set>
 
 #include <QFont>
-#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPicture>
 
 #include <gtest/gtest.h>
@@ -392,20 +392,26 @@ TEST(SolidArea, TickLabelsNeverTouch)
                 const std::string where = std::to_string(inches) + " in at " + std::to_string(dpi) + " dpi, view " +
                     std::to_string(view.elevation_deg) + "/" + std::to_string(view.azimuth_deg);
 
-                // The boxes are those of the painted texts: as wide as the
-                // text in the figure's font, and inside the drawn bounds.
-                QImage probe(1, 1, QImage::Format_ARGB32_Premultiplied);
+                // The boxes are those of the painted texts: at least as wide
+                // as the ink of the text in the figure's font, and inside the
+                // drawn bounds. Texts are drawn as outlines taken at a large
+                // size and scaled (so that every resolution shows the same
+                // proportions), so the ink is measured the same way.
+                const double size_px = fig.typography.tick_label.size_pt * dpi / 72;
                 QFont font(QString::fromStdString(fig.typography.tick_label.family));
-                font.setPointSizeF(fig.typography.tick_label.size_pt * dpi / probe.logicalDpiY());
-                const QFontMetricsF fm(font, &probe);
+                font.setHintingPreference(QFont::PreferNoHinting);
+                font.setPixelSize(1000);
                 const QRectF bounds = area.drawn_bounds(canvas, dpi, view);
                 std::map<int, int> per_axis;
                 std::map<int, std::set<qsizetype>> formats;
                 for (const auto& l : labels) {
                     ++per_axis[l.axis];
                     formats[l.axis].insert(decimals(l.text));
-                    EXPECT_GE(l.box.width(), fm.horizontalAdvance(l.text) - 0.5) << where;
-                    EXPECT_GE(l.box.height(), fm.capHeight()) << where;
+                    QPainterPath ink;
+                    ink.addText(0, 0, font, l.text);
+                    EXPECT_GE(l.box.width(), ink.boundingRect().width() * size_px / 1000 - 0.05)
+                        << l.text.toStdString() << ", " << where;
+                    EXPECT_GE(l.box.height(), 0.9 * size_px) << where; // ascent and descent of "lp"
                     EXPECT_TRUE(bounds.contains(l.box)) << l.text.toStdString() << ", " << where;
                 }
                 for (int axis = 0; axis < 3; ++axis) {
@@ -449,11 +455,11 @@ TEST(SolidArea, TextBoxesHoldThePaintedText)
 
 namespace {
 
-using Role = SolidArea::PlacedText::Role;
+using Role = plot::TextRole;
 
-std::string describe(const SolidArea::PlacedText& t)
+std::string describe(const plot::TextBox& t)
 {
-    static const char* const roles[] = {"tick label", "offset", "axis name", "title"};
+    static const char* const roles[] = {"tick label", "offset", "axis name", "title", "text"};
     return std::string(roles[static_cast<int>(t.role)]) + " \"" + t.text.toStdString() + "\" (axis " +
         std::to_string(t.axis) + ")";
 }
