@@ -196,21 +196,22 @@ QRectF canvas_rect(QSizeF size_in, double dpi)
 
 FlatLayout make_layout(const DiagramFigure& fig, const QRectF& canvas, double dpi)
 {
+    const FlatPlot& flat = *fig.flat();
     FlatLayout L;
     L.k = dpi / 72.0;
     const double k = L.k;
     const double W = canvas.width(), H = canvas.height();
 
-    const ColourRaster& r = fig.raster;
-    L.x = raw_range(fig.x_limits, r.x_first, r.x_last);
-    L.y = raw_range(fig.y_limits, r.y_first, r.y_last);
+    const ColourRaster& r = flat.raster;
+    L.x = raw_range(flat.x_limits, r.x_first, r.x_last);
+    L.y = raw_range(flat.y_limits, r.y_first, r.y_last);
     const Range x0 = L.x, y0 = L.y;
     widen(L.x, y0);
     widen(L.y, x0);
 
     QRectF box(QPointF(kStyle.box_left * W, (1 - kStyle.box_top) * H),
                QPointF(kStyle.box_right * W, (1 - kStyle.box_bottom) * H));
-    if (fig.equal_aspect) {
+    if (flat.equal_aspect) {
         // Keep the limits; narrow or shorten the box about its centre.
         const double wanted = L.y.span() / L.x.span();
         QSizeF s = box.size();
@@ -227,7 +228,7 @@ FlatLayout make_layout(const DiagramFigure& fig, const QRectF& canvas, double dp
 
     // Title and axis decorations.
     std::optional<QRectF> y_offset_box;
-    if (!fig.axes_hidden) {
+    if (!flat.axes_hidden) {
         const FontSpec& tf = ty.tick_label;
         const auto tick_font = text_font(tf.family, tf.size_pt, tf.bold, dpi);
         L.x_ticks = make_ticks(L.x.lo, L.x.hi, tick_bins(L.area.width() / k, tf.size_pt, false));
@@ -267,13 +268,13 @@ FlatLayout make_layout(const DiagramFigure& fig, const QRectF& canvas, double dp
 
         const FontSpec& af = ty.axis_label;
         const auto label_font = text_font(af.family, af.size_pt, af.bold, dpi);
-        if (auto t = place(QString::fromStdString(fig.x_label), label_font,
+        if (auto t = place(QString::fromStdString(flat.x_label), label_font,
                            QPointF(L.area.center().x(), x_labels_bottom + kStyle.axis_label_pad_pt * k), HAlign::Center,
                            VPlace::Top))
             L.decoration.push_back(std::move(*t));
         // Turned a quarter counter-clockwise; its descender side faces the
         // tick labels.
-        if (auto t = place(QString::fromStdString(fig.y_label), label_font,
+        if (auto t = place(QString::fromStdString(flat.y_label), label_font,
                            QPointF(y_labels_left - kStyle.axis_label_pad_pt * k, L.area.center().y()), HAlign::Center,
                            VPlace::Bottom, 90))
             L.decoration.push_back(std::move(*t));
@@ -292,7 +293,7 @@ FlatLayout make_layout(const DiagramFigure& fig, const QRectF& canvas, double dp
     // The figure's own texts. One placed absurdly far off the canvas is a
     // builder's fault; drawing it would only make a save crop absurdly large.
     const QRectF reach = canvas.adjusted(-W, -H, W, H);
-    for (const FigureElement& e : fig.elements) {
+    for (const FigureElement& e : flat.elements) {
         const auto* ft = std::get_if<FigureText>(&e);
         if (!ft)
             continue;
@@ -308,7 +309,8 @@ FlatLayout make_layout(const DiagramFigure& fig, const QRectF& canvas, double dp
 
 void draw_raster(QPainter& p, const DiagramFigure& fig, const FlatLayout& L, RenderState& cache)
 {
-    const ColourRaster& r = fig.raster;
+    const FlatPlot& flat = *fig.flat();
+    const ColourRaster& r = flat.raster;
     const QImage& base = cache.raster;
     if (base.isNull())
         return;
@@ -385,10 +387,11 @@ void draw_grid(QPainter& p, const FlatLayout& L)
 
 void draw_elements(QPainter& p, const DiagramFigure& fig, const FlatLayout& L)
 {
+    const FlatPlot& flat = *fig.flat();
     const double k = L.k;
     p.save();
     p.setClipRect(L.area, Qt::IntersectClip);
-    for (const FigureElement& e : fig.elements) {
+    for (const FigureElement& e : flat.elements) {
         if (const auto* line = std::get_if<FigureLine>(&e)) {
             const auto pen = line_pen(line->colour, line->width_pt * k, Qt::SquareCap, Qt::RoundJoin);
             if (!pen)
@@ -515,8 +518,8 @@ struct FigureRenderer::Cache : RenderState { };
 FigureRenderer::FigureRenderer(std::shared_ptr<const DiagramFigure> figure) :
     figure_(figure ? std::move(figure) : std::make_shared<const DiagramFigure>()), cache_(std::make_unique<Cache>())
 {
-    if (figure_->kind == DiagramFigure::Kind::Flat)
-        cache_->raster = raster_to_image(figure_->raster);
+    if (const FlatPlot* flat = figure_->flat())
+        cache_->raster = raster_to_image(flat->raster);
     else
         cache_->solid = std::make_unique<SolidArea>(*figure_);
 }
@@ -539,7 +542,7 @@ void FigureRenderer::paint(QPainter& painter, QSizeF size_in, double dpi)
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
 
-    if (figure_->kind == DiagramFigure::Kind::Solid) {
+    if (figure_->solid()) {
         cache_->solid->paint(painter, canvas, dpi, view_);
         painter.restore();
         return;
@@ -547,10 +550,10 @@ void FigureRenderer::paint(QPainter& painter, QSizeF size_in, double dpi)
 
     const FlatLayout& L = cached_layout(*cache_, *figure_, size_in, dpi);
     draw_raster(painter, *figure_, L, *cache_);
-    if (!figure_->axes_hidden && figure_->grid)
+    if (!figure_->flat()->axes_hidden && figure_->flat()->grid)
         draw_grid(painter, L);
     draw_elements(painter, *figure_, L);
-    if (!figure_->axes_hidden)
+    if (!figure_->flat()->axes_hidden)
         draw_frame(painter, L);
     if (const auto colour = to_qcolor(kStyle.text)) {
         const TextOutput output = text_output_for(painter, false);
@@ -566,7 +569,7 @@ void FigureRenderer::paint(QPainter& painter, QSizeF size_in, double dpi)
 QRectF FigureRenderer::plot_area(QSizeF size_in, double dpi)
 {
     const QRectF canvas = canvas_rect(size_in, dpi);
-    if (canvas.isEmpty() || figure_->kind != DiagramFigure::Kind::Flat)
+    if (canvas.isEmpty() || !figure_->flat())
         return {};
     return cached_layout(*cache_, *figure_, size_in, dpi).area;
 }
@@ -576,12 +579,12 @@ QRectF FigureRenderer::drawn_bounds(QSizeF size_in, double dpi)
     const QRectF canvas = canvas_rect(size_in, dpi);
     if (canvas.isEmpty())
         return {};
-    if (figure_->kind == DiagramFigure::Kind::Solid)
+    if (figure_->solid())
         return cache_->solid->drawn_bounds(canvas, dpi, view_);
 
     const FlatLayout& L = cached_layout(*cache_, *figure_, size_in, dpi);
     QRectF box = L.area.adjusted(-1, -1, 1, 1); // edge pixels the raster partly covers
-    if (!figure_->axes_hidden) {
+    if (!figure_->flat()->axes_hidden) {
         // Frame with its line width, and the ticks below and left of it.
         // Half the line width, the snap to the pixel grid and the pixel the
         // anti-aliased edge touches.

@@ -92,6 +92,14 @@ bool finite(const QRectF& r)
     return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) && std::isfinite(r.height());
 }
 
+// The solid plot of a figure; a flat figure shows an empty box.
+const SolidPlot& solid_of(const DiagramFigure& fig)
+{
+    static const SolidPlot empty;
+    const SolidPlot* solid = fig.solid();
+    return solid ? *solid : empty;
+}
+
 // Angle folded into (-90, 90] so that text never reads upside down.
 double fold_text_angle(double deg)
 {
@@ -260,7 +268,8 @@ Layout make_layout(const DiagramFigure& fig, const Limits3& lim, const QRectF& c
         tick_shift[i] = kSolid.tick_label_shift_pt * per_pt * delta[i];
         label_shift[i] = kSolid.axis_label_shift_pt * per_pt * delta[i];
     }
-    const std::string* labels[3] = {&fig.x_label, &fig.y_label, &fig.z_label};
+    const SolidPlot& solid = solid_of(fig);
+    const std::string* labels[3] = {&solid.x_label, &solid.y_label, &solid.z_label};
     const double gap = kSolid.text_gap_em * fig.typography.tick_label.size_pt * L.px_per_pt;
     std::vector<QRectF> taken; // tick label boxes of the axes laid out so far
 
@@ -632,13 +641,14 @@ void SolidArea::State::prepare(const DiagramFigure& fig)
     if (prepared)
         return;
     prepared = true;
-    limits = fit_limits(fig.surfaces);
+    const SolidPlot& solid = solid_of(fig);
+    limits = fit_limits(solid.surfaces);
     Vec3 lo, scale;
     for (size_t i = 0; i < 3; ++i) {
         lo[i] = limits[i].lo;
         scale[i] = kBoxAspect[i] / (limits[i].hi - limits[i].lo);
     }
-    for (const ColourSurface& s : fig.surfaces) {
+    for (const ColourSurface& s : solid.surfaces) {
         if (!well_formed(s))
             continue;
         const size_t n = s.x.size();

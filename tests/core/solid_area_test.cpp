@@ -13,11 +13,13 @@
 #include <gtest/gtest.h>
 
 #include "diagrams/builders.h"
+#include "figure_parts.h"
 #include "plot/solid_area.h"
 
 using namespace virelle;
 using plot::SolidArea;
 using plot::View3D;
+using virelle::testing::solid_plot;
 
 namespace {
 
@@ -57,12 +59,12 @@ ColourSurface plane(double z, RGB colour, int n = 1)
 DiagramFigure solid(std::vector<ColourSurface> surfaces)
 {
     DiagramFigure f;
-    f.kind = DiagramFigure::Kind::Solid;
+    f.plot.emplace<SolidPlot>();
     f.title = "Solid";
-    f.x_label = "X";
-    f.y_label = "Y";
-    f.z_label = "Z";
-    f.surfaces = std::move(surfaces);
+    solid_plot(f).x_label = "X";
+    solid_plot(f).y_label = "Y";
+    solid_plot(f).z_label = "Z";
+    solid_plot(f).surfaces = std::move(surfaces);
     return f;
 }
 
