@@ -29,7 +29,7 @@ std::string fail(const std::string& path, const QString& reason)
 
 // The crop box in canvas pixels: everything drawn plus the margin, so texts
 // beyond the canvas (labels outside the frame) are kept whole.
-QRectF crop_box(plot::FigureRenderer& renderer, QSizeF size_in, double dpi)
+QRectF crop_box(const plot::FigureRenderer& renderer, QSizeF size_in, double dpi)
 {
     QRectF box = renderer.drawn_bounds(size_in, dpi);
     if (!box.isValid() || box.isEmpty())
@@ -38,7 +38,7 @@ QRectF crop_box(plot::FigureRenderer& renderer, QSizeF size_in, double dpi)
     return box.adjusted(-m, -m, m, m);
 }
 
-void paint_into(plot::FigureRenderer& renderer, QPainter& painter, const QRectF& box, QSizeF size_in, double dpi)
+void paint_into(const plot::FigureRenderer& renderer, QPainter& painter, const QRectF& box, QSizeF size_in, double dpi)
 {
     painter.fillRect(QRectF(QPointF(0, 0), box.size()), Qt::white);
     painter.translate(-box.topLeft());
@@ -63,7 +63,7 @@ std::optional<FileFormat> format_for_path(const std::string& path)
     return std::nullopt;
 }
 
-QImage render_cropped(plot::FigureRenderer& renderer, QSizeF size_in, double dpi)
+QImage render_cropped(const plot::FigureRenderer& renderer, QSizeF size_in, double dpi)
 {
     const QRectF box = crop_box(renderer, size_in, dpi);
     const QSize px(std::max(1, static_cast<int>(std::floor(box.width()))),
@@ -80,7 +80,7 @@ QImage render_cropped(plot::FigureRenderer& renderer, QSizeF size_in, double dpi
     return image;
 }
 
-WriteResult write_figure(plot::FigureRenderer& renderer, const std::string& path, QSizeF size_in, double dpi)
+WriteResult write_figure(const plot::FigureRenderer& renderer, const std::string& path, QSizeF size_in, double dpi)
 {
     WriteResult result;
     const auto format = format_for_path(path);

@@ -35,9 +35,9 @@ struct WriteResult {
 
 // The figure at its on-screen size (size_in) rendered at dpi, cropped to
 // everything drawn plus kCropMarginIn on each side.
-QImage render_cropped(plot::FigureRenderer& renderer, QSizeF size_in, double dpi);
+QImage render_cropped(const plot::FigureRenderer& renderer, QSizeF size_in, double dpi);
 
-WriteResult write_figure(plot::FigureRenderer& renderer, const std::string& path, QSizeF size_in,
+WriteResult write_figure(const plot::FigureRenderer& renderer, const std::string& path, QSizeF size_in,
                          double dpi = kSaveDpi);
 
 } // namespace virelle::exporting

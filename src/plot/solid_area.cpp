@@ -811,14 +811,14 @@ void SolidArea::State::paint_cells(QPainter& painter, const QRectF& box, double 
 SolidArea::SolidArea(const DiagramFigure& figure) : figure_(figure), state_(std::make_unique<State>()) { }
 SolidArea::~SolidArea() = default;
 
-void SolidArea::paint(QPainter& painter, const QRectF& canvas_px, double dpi, const View3D& view)
+void SolidArea::paint(QPainter& painter, const QRectF& canvas_px, double dpi, const View3D& view,
+                      TextOutput output) const
 {
     State& st = *state_;
     st.prepare(figure_);
     const Layout& L = st.layout(figure_, canvas_px, dpi, view);
     if (!L.ok)
         return;
-    const TextOutput output = text_output_for(painter, false);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
@@ -829,7 +829,7 @@ void SolidArea::paint(QPainter& painter, const QRectF& canvas_px, double dpi, co
     painter.restore();
 }
 
-QRectF SolidArea::drawn_bounds(const QRectF& canvas_px, double dpi, const View3D& view)
+QRectF SolidArea::drawn_bounds(const QRectF& canvas_px, double dpi, const View3D& view) const
 {
     State& st = *state_;
     st.prepare(figure_);
@@ -840,16 +840,14 @@ QRectF SolidArea::drawn_bounds(const QRectF& canvas_px, double dpi, const View3D
     return decoration_bounds(L);
 }
 
-std::vector<SolidArea::TickLabel> SolidArea::tick_labels(const QRectF& canvas_px, double dpi, const View3D& view)
+std::vector<TextBox> SolidArea::tick_labels(const QRectF& canvas_px, double dpi, const View3D& view) const
 {
-    std::vector<TickLabel> out;
-    for (const TextBox& t : texts(canvas_px, dpi, view))
-        if (t.role == TextRole::TickLabel)
-            out.push_back({t.axis, t.text, t.box});
+    std::vector<TextBox> out = texts(canvas_px, dpi, view);
+    std::erase_if(out, [](const TextBox& t) { return t.role != TextRole::TickLabel; });
     return out;
 }
 
-std::vector<TextBox> SolidArea::texts(const QRectF& canvas_px, double dpi, const View3D& view)
+std::vector<TextBox> SolidArea::texts(const QRectF& canvas_px, double dpi, const View3D& view) const
 {
     State& st = *state_;
     st.prepare(figure_);

@@ -1,7 +1,8 @@
 #pragma once
 // The 3-D plot area of a solid figure. FigureRenderer owns one per solid
 // figure and forwards painting to it, so it may keep whatever does not change
-// between repaints (projected cells, sort order) for the next one.
+// between repaints (projected cells, sort order) for the next one. Its
+// methods are const: what it keeps is a cache.
 
 #include <memory>
 #include <vector>
@@ -10,7 +11,7 @@
 #include <QString>
 
 #include "diagrams/figure.h"
-#include "plot/figure_renderer.h"
+#include "plot/solid_geometry.h"
 #include "plot/text.h"
 
 class QPainter;
@@ -26,22 +27,17 @@ public:
     SolidArea& operator=(const SolidArea&) = delete;
 
     // canvas_px: the whole canvas in device pixels (white already painted).
-    void paint(QPainter& painter, const QRectF& canvas_px, double dpi, const View3D& view);
+    void paint(QPainter& painter, const QRectF& canvas_px, double dpi, const View3D& view,
+               TextOutput text_output = TextOutput::Outlines) const;
 
     // Box of everything paint() draws, in the same device pixels.
-    QRectF drawn_bounds(const QRectF& canvas_px, double dpi, const View3D& view);
+    QRectF drawn_bounds(const QRectF& canvas_px, double dpi, const View3D& view) const;
 
-    // The tick labels paint() draws: axis (0 x, 1 y, 2 z), text, and the box
-    // it is measured to cover, in the same device pixels; in painting order.
-    struct TickLabel {
-        int axis = 0;
-        QString text;
-        QRectF box;
-    };
-    std::vector<TickLabel> tick_labels(const QRectF& canvas_px, double dpi, const View3D& view);
+    // The tick labels paint() draws, in painting order.
+    std::vector<TextBox> tick_labels(const QRectF& canvas_px, double dpi, const View3D& view) const;
 
     // Every text paint() draws, with the box it is measured to cover.
-    std::vector<TextBox> texts(const QRectF& canvas_px, double dpi, const View3D& view);
+    std::vector<TextBox> texts(const QRectF& canvas_px, double dpi, const View3D& view) const;
 
 private:
     struct State;

@@ -100,6 +100,15 @@ struct TextBox {
     QRectF box; // device px
 };
 
+// A placed text and what it is to its plot area, as layouts keep it.
+struct AreaText {
+    TextRole role = TextRole::Element;
+    int axis = -1;
+    PlacedText placed;
+
+    TextBox box() const { return {role, axis, placed.text(), placed.box()}; }
+};
+
 // None when there is nothing to draw: no text, no font, an anchor that is
 // not a number.
 std::optional<PlacedText> place_text(const TextSpec& spec);
