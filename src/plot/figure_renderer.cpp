@@ -21,7 +21,7 @@ QRectF canvas_rect(QSizeF size_in, double dpi)
 FigureRenderer::Area FigureRenderer::make_area(const DiagramFigure& figure, const PlotStyle& style)
 {
     if (figure.solid())
-        return Area(std::in_place_type<SolidArea>, figure);
+        return Area(std::in_place_type<SolidArea>, figure, style);
     return Area(std::in_place_type<FlatArea>, figure, style);
 }
 
