@@ -27,8 +27,17 @@ std::string fail(const std::string& path, const QString& reason)
     return "cannot write \"" + path + "\": " + reason.toStdString();
 }
 
-// The crop box in canvas pixels: everything drawn plus the margin, so texts
-// beyond the canvas (labels outside the frame) are kept whole.
+void paint_into(const plot::FigureRenderer& renderer, QPainter& painter, const QRectF& box, QSizeF size_in, double dpi,
+                const plot::PaintOptions& options = {})
+{
+    if (const auto background = plot::to_qcolor(renderer.style().background))
+        painter.fillRect(QRectF(QPointF(0, 0), box.size()), *background);
+    painter.translate(-box.topLeft());
+    renderer.paint(painter, size_in, dpi, options);
+}
+
+} // namespace
+
 QRectF crop_box(const plot::FigureRenderer& renderer, QSizeF size_in, double dpi)
 {
     QRectF box = renderer.drawn_bounds(size_in, dpi);
@@ -37,15 +46,6 @@ QRectF crop_box(const plot::FigureRenderer& renderer, QSizeF size_in, double dpi
     const double m = kCropMarginIn * dpi;
     return box.adjusted(-m, -m, m, m);
 }
-
-void paint_into(const plot::FigureRenderer& renderer, QPainter& painter, const QRectF& box, QSizeF size_in, double dpi)
-{
-    painter.fillRect(QRectF(QPointF(0, 0), box.size()), Qt::white);
-    painter.translate(-box.topLeft());
-    renderer.paint(painter, size_in, dpi);
-}
-
-} // namespace
 
 std::optional<FileFormat> format_for_path(const std::string& path)
 {
@@ -80,8 +80,10 @@ QImage render_cropped(const plot::FigureRenderer& renderer, QSizeF size_in, doub
     return image;
 }
 
-WriteResult write_figure(const plot::FigureRenderer& renderer, const std::string& path, QSizeF size_in, double dpi)
+WriteResult write_figure(const plot::FigureRenderer& renderer, const std::string& path, QSizeF size_in,
+                         const ExportOptions& options)
 {
+    const double dpi = options.dpi;
     WriteResult result;
     const auto format = format_for_path(path);
     if (!format) {
@@ -111,7 +113,7 @@ WriteResult write_figure(const plot::FigureRenderer& renderer, const std::string
     auto paint_vector = [&](QPaintDevice& device) {
         QPainter painter;
         if (painter.begin(&device)) {
-            paint_into(renderer, painter, box, size_in, dpi);
+            paint_into(renderer, painter, box, size_in, dpi, plot::PaintOptions{options.text_as_paths});
             if (painter.end())
                 return true;
         }

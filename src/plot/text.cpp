@@ -174,12 +174,19 @@ void draw_text(QPainter& painter, const PlacedText& text, const QColor& colour, 
         painter.fillPath(text.outline(), colour);
         return;
     }
-    // The same font and place as the outlines; the device's points are
-    // converted back to the pixel size the layout measured.
+    // The same font and place as the outlines. An SVG file gets the real
+    // size, which an editor shows and a viewer lays out. Qt places the glyphs
+    // of a PDF file itself, with advances rounded to whole pixels of the
+    // font's size: at the reference size, scaled down, they are those of the
+    // outlines.
+    const bool pdf = painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::Pdf;
+    const double size_px = pdf ? kReferencePx : text.font().size_px;
     QFont f = font_of(text.font().family, text.font().bold);
-    f.setPointSizeF(text.font().size_px * 72.0 / device_dpi);
+    f.setPointSizeF(size_px * 72.0 / device_dpi);
     painter.save();
     painter.setWorldTransform(text.to_canvas(), true);
+    if (pdf)
+        painter.scale(text.font().size_px / kReferencePx, text.font().size_px / kReferencePx);
     painter.setFont(f);
     painter.setPen(colour);
     painter.drawText(QPointF(0, 0), text.text());

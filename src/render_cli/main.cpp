@@ -29,6 +29,7 @@ constexpr int kExitWriteFailed = 1;
 constexpr int kExitUsage = 2;
 
 const char* kUsage = "usage: virelle-render SYSTEM -o FILE [--set NAME=VALUE]... [--size WIDTHxHEIGHT] [--dpi N]\n"
+                     "                     [--text-as-paths]\n"
                      "\n"
                      "Draws one diagram and writes it to FILE: .png, .jpg, .tif (raster, at the\n"
                      "given resolution), .svg or .pdf (vector).\n"
@@ -41,6 +42,9 @@ const char* kUsage = "usage: virelle-render SYSTEM -o FILE [--set NAME=VALUE]...
                      "--size     the canvas in pixels at 100 pixels per inch (default 630x630,\n"
                      "           the diagram window's)\n"
                      "--dpi      dots per inch of raster files (default 400)\n"
+                     "--text-as-paths\n"
+                     "           .svg and .pdf: texts as glyph outlines instead of text (for\n"
+                     "           publishers who ask for outlined fonts)\n"
                      "--help     this text\n";
 
 struct Options {
@@ -48,6 +52,7 @@ struct Options {
     std::string output;
     int width_px = 630, height_px = 630;
     double dpi = exporting::kSaveDpi;
+    bool text_as_paths = false;
 };
 
 std::string lower(std::string s)
@@ -171,6 +176,8 @@ int main(int argc, char** argv)
             if (!d)
                 return usage_error("--dpi needs a whole number from 10 to 1200");
             opt.dpi = *d;
+        } else if (a == "--text-as-paths") {
+            opt.text_as_paths = true;
         } else if (!a.empty() && a[0] == '-' && a.size() > 1) {
             return usage_error("unknown option \"" + a + "\"");
         } else if (!opt.system) {
@@ -216,7 +223,8 @@ int main(int argc, char** argv)
 
     plot::FigureRenderer renderer(std::make_shared<const DiagramFigure>(opt.system->builder(settings)));
     const QSizeF size_in(opt.width_px / 100.0, opt.height_px / 100.0);
-    const auto written = exporting::write_figure(renderer, opt.output, size_in, opt.dpi);
+    const auto written =
+        exporting::write_figure(renderer, opt.output, size_in, exporting::ExportOptions{opt.dpi, opt.text_as_paths});
     if (!written.ok) {
         std::cerr << "virelle-render: " << written.error << '\n';
         return kExitWriteFailed;
