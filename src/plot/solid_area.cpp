@@ -350,7 +350,8 @@ void SolidArea::paint(QPainter& painter, const QRectF& canvas_px, double dpi, co
 QRectF SolidArea::drawn_bounds(const QRectF& canvas_px, double dpi, const View3D& view) const
 {
     const SolidLayout* L = layout(canvas_px, dpi, view);
-    return L ? L->bounds(style_) : QRectF();
+    // Text boxes are exact outlines; the anti-aliased rim touches one more pixel.
+    return L ? L->bounds(style_).adjusted(-1, -1, 1, 1) : QRectF();
 }
 
 std::vector<TextBox> SolidArea::tick_labels(const QRectF& canvas_px, double dpi, const View3D& view) const
