@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <mutex>
+#include <utility>
 
 #include <QColor>
 #include <QFont>
@@ -191,6 +193,53 @@ void draw_text(QPainter& painter, const PlacedText& text, const QColor& colour, 
     painter.setPen(colour);
     painter.drawText(QPointF(0, 0), text.text());
     painter.restore();
+}
+
+// Room between two boxes; 0 when they touch or overlap.
+double clearance(const QRectF& a, const QRectF& b)
+{
+    const double dx = std::max({0.0, a.left() - b.right(), b.left() - a.right()});
+    const double dy = std::max({0.0, a.top() - b.bottom(), b.top() - a.bottom()});
+    return std::hypot(dx, dy);
+}
+
+bool clear_of_all(const QRectF& box, const std::vector<QRectF>& others, double gap)
+{
+    return std::all_of(others.begin(), others.end(), [&](const QRectF& o) { return clearance(box, o) >= gap; });
+}
+
+// How far a box must travel along `dir` (a unit vector) to keep `gap` clear
+// of every obstacle; 0 when it already does.
+double travel_until_clear(const QRectF& box, const QPointF& dir, const std::vector<QRectF>& obstacles, double gap)
+{
+    // Each obstacle blocks an open span of the travel: where the box meets the
+    // obstacle grown by the gap on every side.
+    std::vector<std::pair<double, double>> blocked;
+    const auto span = [](double lo, double hi, double d, double o_lo, double o_hi) {
+        constexpr double inf = std::numeric_limits<double>::infinity();
+        if (d == 0)
+            return lo < o_hi && hi > o_lo ? std::pair(-inf, inf) : std::pair(inf, -inf);
+        const double a = (o_lo - hi) / d, b = (o_hi - lo) / d;
+        return std::pair(std::min(a, b), std::max(a, b));
+    };
+    for (const QRectF& o : obstacles) {
+        const QRectF g = o.adjusted(-gap, -gap, gap, gap);
+        const auto sx = span(box.left(), box.right(), dir.x(), g.left(), g.right());
+        const auto sy = span(box.top(), box.bottom(), dir.y(), g.top(), g.bottom());
+        const double from = std::max(sx.first, sy.first), to = std::min(sx.second, sy.second);
+        if (from < to && to > 0)
+            blocked.emplace_back(from, to);
+    }
+    double t = 0;
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (const auto& [from, to] : blocked)
+            if (from < t && t < to) {
+                t = to + 1e-6;
+                moved = true;
+            }
+    }
+    return std::isfinite(t) ? t : 0;
 }
 
 } // namespace virelle::plot

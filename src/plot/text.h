@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QPainterPath>
 #include <QPointF>
@@ -122,5 +123,17 @@ enum class TextOutput { Outlines, Text };
 TextOutput text_output_for(const QPainter& painter, bool text_as_paths);
 
 void draw_text(QPainter& painter, const PlacedText& text, const QColor& colour, TextOutput output);
+
+// Finding room for texts, in device px.
+
+// Room between two boxes; 0 when they touch or overlap.
+double clearance(const QRectF& a, const QRectF& b);
+
+// Whether `box` keeps `gap` clear of every one of `others`.
+bool clear_of_all(const QRectF& box, const std::vector<QRectF>& others, double gap);
+
+// How far a box must travel along `dir` (a unit vector) to keep `gap` clear
+// of every obstacle; 0 when it already does.
+double travel_until_clear(const QRectF& box, const QPointF& dir, const std::vector<QRectF>& obstacles, double gap);
 
 } // namespace virelle::plot
