@@ -84,14 +84,16 @@ void PlacedText::translate(const QPointF& d)
 {
     to_canvas_ *= QTransform::fromTranslate(d.x(), d.y());
     box_.translate(d);
+    outline_.reset();
 }
 
-QPainterPath PlacedText::outline() const
+const QPainterPath& PlacedText::outline() const
 {
-    if (!glyphs_)
-        return {};
-    const double s = font_.size_px / kReferencePx;
-    return to_canvas_.map(QTransform::fromScale(s, s).map(glyphs_->path));
+    if (!outline_) {
+        const double s = font_.size_px / kReferencePx;
+        outline_ = glyphs_ ? to_canvas_.map(QTransform::fromScale(s, s).map(glyphs_->path)) : QPainterPath();
+    }
+    return *outline_;
 }
 
 std::optional<PlacedText> place_text(const TextSpec& spec)

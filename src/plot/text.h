@@ -78,8 +78,8 @@ public:
 
     void translate(const QPointF& d);
 
-    // The glyph outlines on the canvas.
-    QPainterPath outline() const;
+    // The glyph outlines on the canvas; made at the first call and kept.
+    const QPainterPath& outline() const;
 
 private:
     friend std::optional<PlacedText> place_text(const TextSpec& spec);
@@ -88,6 +88,7 @@ private:
     std::shared_ptr<const Glyphs> glyphs_;
     QTransform to_canvas_;
     QRectF box_;
+    mutable std::optional<QPainterPath> outline_;
 };
 
 // What a text is to its plot area.
