@@ -31,7 +31,7 @@ void BM_SaveDefaultYxyPng400(benchmark::State& state)
     const std::string path = dir.filePath("yxy.png").toStdString();
     for (auto _ : state) {
         plot::FigureRenderer renderer(default_yxy()); // a fresh figure on screen, nothing cached
-        const auto r = exporting::write_figure(renderer, path, kCanvasIn, 400);
+        const auto r = exporting::write_figure(renderer, path, kCanvasIn, exporting::ExportOptions{400});
         if (!r.ok)
             state.SkipWithError(r.error.c_str());
     }

@@ -23,10 +23,11 @@ std::shared_ptr<const DiagramFigure> largest_flat_figure()
     auto f = std::make_shared<DiagramFigure>();
     // Assigned as std::string: GCC 12 warns falsely on a literal here.
     f->title = std::string("Yxy Diagram (Y=100)");
-    f->x_label = std::string("x");
-    f->y_label = std::string("y");
+    FlatPlot& plot = f->plot.emplace<FlatPlot>();
+    plot.x_label = std::string("x");
+    plot.y_label = std::string("y");
     const int n = 800;
-    ColourRaster& r = f->raster;
+    ColourRaster& r = plot.raster;
     r.rows = r.cols = n;
     r.x_first = 0;
     r.x_last = 0.8;
@@ -42,20 +43,20 @@ std::shared_ptr<const DiagramFigure> largest_flat_figure()
         outline.points.push_back({0.35 + 0.3 * std::cos(a), 0.4 + 0.38 * std::sin(a)});
     }
     outline.width_pt = 1;
-    f->elements.push_back(outline);
+    plot.elements.push_back(outline);
     for (int m = 0; m < 12; ++m) {
         const double a = 2 * std::numbers::pi * m / 12;
         DotMarker d;
         d.centre = {0.35 + 0.3 * std::cos(a), 0.4 + 0.38 * std::sin(a)};
-        f->elements.push_back(d);
+        plot.elements.push_back(d);
         FigureText t;
         t.position = {0.35 + 0.33 * std::cos(a), 0.4 + 0.41 * std::sin(a)};
         t.text = QString::number(440 + 20 * m).toStdString();
         t.size_pt = 8;
-        f->elements.push_back(t);
+        plot.elements.push_back(t);
     }
-    f->grid = true;
-    f->equal_aspect = true;
+    plot.grid = true;
+    plot.equal_aspect = true;
     return f;
 }
 

@@ -64,8 +64,7 @@ void DiagramWindow::save()
     if (path.isEmpty())
         return;
     // The figure as it is on screen: the canvas's size, view and layout.
-    const auto written =
-        exporting::write_figure(canvas_->renderer(), path.toStdString(), canvas_->size_in(), exporting::kSaveDpi);
+    const auto written = exporting::write_figure(canvas_->renderer(), path.toStdString(), canvas_->size_in());
     if (!written.ok)
         std::cerr << "virelle: " << written.error << std::endl;
 }

@@ -25,7 +25,7 @@ void FigureCanvas::paintEvent(QPaintEvent*)
 
 void FigureCanvas::mousePressEvent(QMouseEvent* event)
 {
-    if (renderer_.figure().kind != DiagramFigure::Kind::Solid || event->button() != Qt::LeftButton) {
+    if (!renderer_.figure().solid() || event->button() != Qt::LeftButton) {
         QWidget::mousePressEvent(event);
         return;
     }

@@ -18,7 +18,9 @@ std::shared_ptr<const DiagramFigure> notice_figure(std::string title)
 {
     DiagramFigure f;
     f.title = std::move(title);
-    f.axes_hidden = true;
+    FlatPlot notice;
+    notice.axes_hidden = true;
+    f.plot = std::move(notice);
     return std::make_shared<const DiagramFigure>(std::move(f));
 }
 

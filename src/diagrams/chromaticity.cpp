@@ -83,8 +83,8 @@ DiagramFigure chromaticity_figure(const ChromaticityLayout& layout, const Diagra
 {
     const SpectralLocus& locus = spectral_locus(layout.plane);
     DiagramFigure fig;
-    fig.kind = DiagramFigure::Kind::Flat;
-    fig.raster = make_raster(firsts, seconds, std::move(colours));
+    FlatPlot& plot = fig.plot.emplace<FlatPlot>();
+    plot.raster = make_raster(firsts, seconds, std::move(colours));
 
     FigureLine outline;
     outline.points.reserve(locus.closed.size());
@@ -92,9 +92,9 @@ DiagramFigure chromaticity_figure(const ChromaticityLayout& layout, const Diagra
         outline.points.push_back({p.x, p.y});
     outline.colour = kBlack;
     outline.width_pt = 1;
-    fig.elements.emplace_back(std::move(outline));
+    plot.elements.emplace_back(std::move(outline));
 
-    fig.grid = s.GL == GL_On;
+    plot.grid = s.GL == GL_On;
 
     if (s.WL == WL_On) {
         for (const auto& mark : build_wavelength_marks(locus, layout.label_offset)) {
@@ -104,7 +104,7 @@ DiagramFigure chromaticity_figure(const ChromaticityLayout& layout, const Diagra
             dot.fill = kBlack;
             dot.edge = kBlack;
             dot.edge_width_pt = 1;
-            fig.elements.emplace_back(dot);
+            plot.elements.emplace_back(dot);
 
             FigureText label;
             label.position = {mark.label_position.x, mark.label_position.y};
@@ -113,15 +113,15 @@ DiagramFigure chromaticity_figure(const ChromaticityLayout& layout, const Diagra
             label.family.reset();
             label.h_align = HAlign::Center;
             label.v_align = VAlign::Center;
-            fig.elements.emplace_back(std::move(label));
+            plot.elements.emplace_back(std::move(label));
         }
     }
 
     fig.title = std::move(title);
-    fig.x_label = layout.x_label;
-    fig.y_label = layout.y_label;
+    plot.x_label = layout.x_label;
+    plot.y_label = layout.y_label;
     fig.typography = FigureTypography{};
-    fig.equal_aspect = true;
+    plot.equal_aspect = true;
     return fig;
 }
 

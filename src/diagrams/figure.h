@@ -101,24 +101,34 @@ struct FigureTypography {
     FontSpec tick_label{"Arial", 10, false};
 };
 
-struct DiagramFigure {
-    enum class Kind { Flat, Solid };
-    Kind kind = Kind::Flat;
-
-    std::string title;
-    std::string x_label, y_label, z_label; // z only in a solid figure
-    FigureTypography typography;
-
-    // Flat figure.
+// The plot area of a flat figure (systems 1 to 5): a colour raster with
+// overlays.
+struct FlatPlot {
+    std::string x_label, y_label; // may be empty
     ColourRaster raster;
     std::vector<FigureElement> elements; // in drawing order
     bool grid = false;
     bool equal_aspect = false;
     bool axes_hidden = false;
     std::optional<AxisRange> x_limits, y_limits; // absent: the raster's extent
+};
 
-    // Solid figure.
-    std::vector<ColourSurface> surfaces;
+// The plot area of a solid figure (system 6): coloured surfaces in a 3-D box.
+struct SolidPlot {
+    std::string x_label, y_label, z_label;
+    std::vector<ColourSurface> surfaces; // in any order: they are drawn by depth
+};
+
+// One drawn diagram: a title and its typography over one plot area, flat
+// or solid. A new figure is an empty flat one.
+struct DiagramFigure {
+    std::string title;
+    FigureTypography typography;
+    std::variant<FlatPlot, SolidPlot> plot;
+
+    // The plot area of that kind; null when the figure is of the other kind.
+    const FlatPlot* flat() const { return std::get_if<FlatPlot>(&plot); }
+    const SolidPlot* solid() const { return std::get_if<SolidPlot>(&plot); }
 };
 
 } // namespace virelle

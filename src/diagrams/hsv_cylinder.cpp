@@ -40,8 +40,8 @@ DiagramFigure build_HSV_cylinder(const DiagramSettings& s)
         }
 
     DiagramFigure fig;
-    fig.kind = DiagramFigure::Kind::Solid;
-    fig.surfaces.reserve(static_cast<size_t>(Nz));
+    SolidPlot& plot = fig.plot.emplace<SolidPlot>();
+    plot.surfaces.reserve(static_cast<size_t>(Nz));
     for (int k = 0; k < Nz; ++k) {
         ColourSurface layer;
         layer.rows = Nr; // radii, innermost first
@@ -53,14 +53,14 @@ DiagramFigure build_HSV_cylinder(const DiagramSettings& s)
         for (int j = 0; j < Nr; ++j)
             for (int i = 0; i < Nt; ++i)
                 layer.colours[layer.index(j, i)] = rgb[at(j, i, k)];
-        fig.surfaces.push_back(std::move(layer));
+        plot.surfaces.push_back(std::move(layer));
     }
     // Whole strings moved in (assigning the literals trips a GCC 12 false warning).
     using namespace std::string_literals;
     fig.title = "HSV Diagram"s;
-    fig.x_label = "S"s;
-    fig.y_label = "S"s;
-    fig.z_label = "V"s;
+    plot.x_label = "S"s;
+    plot.y_label = "S"s;
+    plot.z_label = "V"s;
     return fig;
 }
 

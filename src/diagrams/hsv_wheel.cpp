@@ -91,25 +91,25 @@ DiagramFigure build_HSV_wheel(const DiagramSettings& s)
             rgb[k] = kWhite;
 
     DiagramFigure fig;
-    fig.kind = DiagramFigure::Kind::Flat;
-    fig.raster = make_raster(axis, axis, std::move(rgb));
-    fig.elements.emplace_back(CircleOutline{{0.0, 0.0}, 1.0, kBlack, 1.0});
+    FlatPlot& plot = fig.plot.emplace<FlatPlot>();
+    plot.raster = make_raster(axis, axis, std::move(rgb));
+    plot.elements.emplace_back(CircleOutline{{0.0, 0.0}, 1.0, kBlack, 1.0});
     for (int deg = 0; deg < 360; deg += 30) {
         const double a = deg * std::numbers::pi / 180.0;
         const double c = std::cos(a), sn = std::sin(a);
-        fig.elements.emplace_back(FigureLine{{{c, sn}, {1.05 * c, 1.05 * sn}}, kBlack, 1.0});
-        fig.elements.emplace_back(FigureText{{1.15 * c, 1.15 * sn},
-                                             std::to_string(deg) + "\xC2\xB0", // degree sign, UTF-8
-                                             10.0,
-                                             std::string("Arial"),
-                                             HAlign::Center,
-                                             VAlign::Center});
+        plot.elements.emplace_back(FigureLine{{{c, sn}, {1.05 * c, 1.05 * sn}}, kBlack, 1.0});
+        plot.elements.emplace_back(FigureText{{1.15 * c, 1.15 * sn},
+                                              std::to_string(deg) + "\xC2\xB0", // degree sign, UTF-8
+                                              10.0,
+                                              std::string("Arial"),
+                                              HAlign::Center,
+                                              VAlign::Center});
     }
-    fig.x_limits = AxisRange{-1.25, 1.25};
-    fig.y_limits = AxisRange{-1.25, 1.25};
-    fig.equal_aspect = true;
-    fig.axes_hidden = true;
-    fig.grid = false;
+    plot.x_limits = AxisRange{-1.25, 1.25};
+    plot.y_limits = AxisRange{-1.25, 1.25};
+    plot.equal_aspect = true;
+    plot.axes_hidden = true;
+    plot.grid = false;
     fig.title = "HSV Color Wheel (V=" + canonical_real_text(s.V) + ")";
     return fig;
 }

@@ -59,9 +59,9 @@ private:
 // least one unit either side, so the axes and zero lines stay readable; the
 // raster there is a line at 0, under the zero line. A range of non-zero width
 // is shown exactly.
-void set_limits_for_zero_width(DiagramFigure& fig)
+void set_limits_for_zero_width(FlatPlot& plot)
 {
-    const ColourRaster& r = fig.raster;
+    const ColourRaster& r = plot.raster;
     const double x_span = r.x_last - r.x_first;
     const double y_span = r.y_last - r.y_first;
     if (x_span != 0.0 && y_span != 0.0)
@@ -70,24 +70,24 @@ void set_limits_for_zero_width(DiagramFigure& fig)
         const double half = std::max(1.0, other_span / 20.0);
         return AxisRange{at - half, at + half};
     };
-    fig.x_limits = x_span != 0.0 ? AxisRange{r.x_first, r.x_last} : around(r.x_first, y_span);
-    fig.y_limits = y_span != 0.0 ? AxisRange{r.y_first, r.y_last} : around(r.y_first, x_span);
+    plot.x_limits = x_span != 0.0 ? AxisRange{r.x_first, r.x_last} : around(r.x_first, y_span);
+    plot.y_limits = y_span != 0.0 ? AxisRange{r.y_first, r.y_last} : around(r.y_first, x_span);
 }
 
 DiagramFigure describe_plane(const DiagramSettings& s, const PlaneGrid& g, std::vector<RGB> colours, const char* name,
                              const char* x_label, const char* y_label)
 {
     DiagramFigure fig;
-    fig.kind = DiagramFigure::Kind::Flat;
-    fig.raster = make_raster(g.xs, g.ys, std::move(colours));
-    fig.elements.emplace_back(ReferenceLine{ReferenceLine::Orientation::Horizontal, 0.0, kBlack, 0.5});
-    fig.elements.emplace_back(ReferenceLine{ReferenceLine::Orientation::Vertical, 0.0, kBlack, 0.5});
-    fig.grid = s.GL == GL_On;
+    FlatPlot& plot = fig.plot.emplace<FlatPlot>();
+    plot.raster = make_raster(g.xs, g.ys, std::move(colours));
+    plot.elements.emplace_back(ReferenceLine{ReferenceLine::Orientation::Horizontal, 0.0, kBlack, 0.5});
+    plot.elements.emplace_back(ReferenceLine{ReferenceLine::Orientation::Vertical, 0.0, kBlack, 0.5});
+    plot.grid = s.GL == GL_On;
     fig.title = std::string(name) + " Diagram (L*=" + canonical_text(s.L) + ")";
-    fig.x_label = x_label;
-    fig.y_label = y_label;
-    fig.equal_aspect = true;
-    set_limits_for_zero_width(fig);
+    plot.x_label = x_label;
+    plot.y_label = y_label;
+    plot.equal_aspect = true;
+    set_limits_for_zero_width(plot);
     return fig;
 }
 

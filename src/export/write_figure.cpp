@@ -28,9 +28,18 @@ std::string fail(const std::string& path, const QString& reason)
     return "cannot write \"" + path + "\": " + reason.toStdString();
 }
 
-// The crop box in canvas pixels: everything drawn plus the margin, so texts
-// beyond the canvas (labels outside the frame) are kept whole.
-QRectF crop_box(plot::FigureRenderer& renderer, QSizeF size_in, double dpi)
+void paint_into(const plot::FigureRenderer& renderer, QPainter& painter, const QRectF& box, QSizeF size_in, double dpi,
+                const plot::PaintOptions& options = {})
+{
+    if (const auto background = plot::to_qcolor(renderer.style().background))
+        painter.fillRect(QRectF(QPointF(0, 0), box.size()), *background);
+    painter.translate(-box.topLeft());
+    renderer.paint(painter, size_in, dpi, options);
+}
+
+} // namespace
+
+QRectF crop_box(const plot::FigureRenderer& renderer, QSizeF size_in, double dpi)
 {
     QRectF box = renderer.drawn_bounds(size_in, dpi);
     if (!box.isValid() || box.isEmpty())
@@ -38,15 +47,6 @@ QRectF crop_box(plot::FigureRenderer& renderer, QSizeF size_in, double dpi)
     const double m = kCropMarginIn * dpi;
     return box.adjusted(-m, -m, m, m);
 }
-
-void paint_into(plot::FigureRenderer& renderer, QPainter& painter, const QRectF& box, QSizeF size_in, double dpi)
-{
-    painter.fillRect(QRectF(QPointF(0, 0), box.size()), Qt::white);
-    painter.translate(-box.topLeft());
-    renderer.paint(painter, size_in, dpi);
-}
-
-} // namespace
 
 std::optional<FileFormat> format_for_path(const std::string& path)
 {
@@ -64,7 +64,7 @@ std::optional<FileFormat> format_for_path(const std::string& path)
     return std::nullopt;
 }
 
-QImage render_cropped(plot::FigureRenderer& renderer, QSizeF size_in, double dpi)
+QImage render_cropped(const plot::FigureRenderer& renderer, QSizeF size_in, double dpi)
 {
     const QRectF box = crop_box(renderer, size_in, dpi);
     const QSize px(std::max(1, static_cast<int>(std::floor(box.width()))),
@@ -81,8 +81,10 @@ QImage render_cropped(plot::FigureRenderer& renderer, QSizeF size_in, double dpi
     return image;
 }
 
-EncodeResult encode_figure(plot::FigureRenderer& renderer, FileFormat format, QSizeF size_in, double dpi)
+EncodeResult encode_figure(const plot::FigureRenderer& renderer, FileFormat format, QSizeF size_in,
+                           const ExportOptions& options)
 {
+    const double dpi = options.dpi;
     EncodeResult result;
     QBuffer buffer(&result.bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -94,7 +96,7 @@ EncodeResult encode_figure(plot::FigureRenderer& renderer, FileFormat format, QS
     auto paint_vector = [&](QPaintDevice& device) {
         QPainter painter;
         if (painter.begin(&device)) {
-            paint_into(renderer, painter, box, size_in, dpi);
+            paint_into(renderer, painter, box, size_in, dpi, plot::PaintOptions{options.text_as_paths});
             if (painter.end())
                 return true;
         }
@@ -154,7 +156,8 @@ EncodeResult encode_figure(plot::FigureRenderer& renderer, FileFormat format, QS
     return result;
 }
 
-WriteResult write_figure(plot::FigureRenderer& renderer, const std::string& path, QSizeF size_in, double dpi)
+WriteResult write_figure(const plot::FigureRenderer& renderer, const std::string& path, QSizeF size_in,
+                         const ExportOptions& options)
 {
     WriteResult result;
     const auto format = format_for_path(path);
@@ -177,7 +180,7 @@ WriteResult write_figure(plot::FigureRenderer& renderer, const std::string& path
         result.error = fail(path, file.errorString());
         return result;
     }
-    const EncodeResult encoded = encode_figure(renderer, *format, size_in, dpi);
+    const EncodeResult encoded = encode_figure(renderer, *format, size_in, options);
     if (!encoded.ok) {
         file.cancelWriting();
         result.error = fail(path, QString::fromStdString(encoded.error));

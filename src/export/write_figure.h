@@ -1,8 +1,9 @@
 #pragma once
 // Writing a figure to a file, the format chosen by the file name's extension:
 // PNG, JPEG, TIFF (raster, with the resolution stored in the file), SVG and
-// PDF (vector; the colour raster embedded as an image). One painting path:
-// everything goes through FigureRenderer.
+// PDF (vector; the colour raster embedded as an image, the texts as text at
+// the places and sizes of the raster files, unless asked for outlines). One
+// painting path: everything goes through FigureRenderer.
 //
 // A write is atomic: the picture goes to a temporary file in the target
 // folder, which replaces the target only when complete. On any failure the
@@ -13,6 +14,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QRectF>
 #include <QSizeF>
 
 namespace virelle::plot {
@@ -34,9 +36,14 @@ struct WriteResult {
     std::string error; // names the path and the reason, when not ok
 };
 
+struct ExportOptions {
+    double dpi = kSaveDpi; // dots per inch: of raster files, and the resolution vector files are laid out at
+    bool text_as_paths = false; // SVG and PDF: glyph outlines instead of text (for outlined fonts)
+};
+
 // The figure at its on-screen size (size_in) rendered at dpi, cropped to
 // everything drawn plus kCropMarginIn on each side.
-QImage render_cropped(plot::FigureRenderer& renderer, QSizeF size_in, double dpi);
+QImage render_cropped(const plot::FigureRenderer& renderer, QSizeF size_in, double dpi);
 
 struct EncodeResult {
     bool ok = false;
@@ -44,11 +51,17 @@ struct EncodeResult {
     std::string error; // the reason, when not ok
 };
 
+// The crop box of every file in canvas pixels at dpi: everything drawn plus
+// the margin, so texts beyond the canvas (labels outside the frame) are kept
+// whole. A file's page starts at its top-left corner.
+QRectF crop_box(const plot::FigureRenderer& renderer, QSizeF size_in, double dpi);
+
 // The file that write_figure would write, in memory: for standard output, and
 // for write_figure itself, which then only has to store the bytes.
-EncodeResult encode_figure(plot::FigureRenderer& renderer, FileFormat format, QSizeF size_in, double dpi = kSaveDpi);
+EncodeResult encode_figure(const plot::FigureRenderer& renderer, FileFormat format, QSizeF size_in,
+                           const ExportOptions& options = {});
 
-WriteResult write_figure(plot::FigureRenderer& renderer, const std::string& path, QSizeF size_in,
-                         double dpi = kSaveDpi);
+WriteResult write_figure(const plot::FigureRenderer& renderer, const std::string& path, QSizeF size_in,
+                         const ExportOptions& options = {});
 
 } // namespace virelle::exporting

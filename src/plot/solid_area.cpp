@@ -1,729 +1,89 @@
 #include "plot/solid_area.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
+#include <cstdint>
 #include <limits>
-#include <numbers>
 #include <optional>
-#include <utility>
 
-#include <QFont>
-#include <QFontMetricsF>
 #include <QImage>
-#include <QLineF>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPen>
-#include <QPolygonF>
 
 #include "plot/cell_raster.h"
-#include "plot/solid_geometry.h"
-#include "plot/ticks.h"
+#include "plot/solid_layout.h"
 
 namespace virelle::plot {
 
-namespace {
-
-// Look of the plot area, after the usual plotting defaults.
-constexpr double kSubplotLeft = 0.125, kSubplotRight = 0.9; // figure fractions
-constexpr double kSubplotBottom = 0.11, kSubplotTop = 0.88; // figure fractions, y up
-constexpr double kPaneGrey[3] = {0.95, 0.90, 0.925}; // x, y, z panes
-constexpr double kPaneAlpha = 0.5;
-constexpr double kPaneEdgePt = 1.0; // pt, in the pane's colour
-constexpr double kAxisLinePt = 0.8; // pt, black
-constexpr QRgb kGridColour = 0xffb0b0b0;
-constexpr double kGridPt = 0.8; // pt
-constexpr double kTickPt = 0.8; // pt, black
-constexpr double kTickOutside = 0.2, kTickInside = 0.1; // of an axis's range / 12
-constexpr double kTickLabelShiftPt = 3.5 + 8; // tick pad + label offset, pt
-constexpr double kAxisLabelShiftPt = 4 + 21; // label pad + label offset, pt
-constexpr double kTitlePadPt = 6; // baseline above the box, pt
-constexpr int kRotateLabelsLongerThan = 4; // characters
-constexpr double kTextGapEm = 0.3; // least room between any two texts
-constexpr double kCanvasPadEm = 0.3; // least room between a text and the canvas edge
-constexpr double kLeastZoom = 0.5; // the box shrinks no further to fit the canvas
-
-// Box corners (bit pattern as listed) and the faces at the min and max of each axis.
-constexpr int kCorner[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
-constexpr int kPlanes[6][4] = {{0, 3, 7, 4}, {1, 2, 6, 5}, {0, 1, 5, 4}, {3, 2, 6, 7}, {0, 1, 2, 3}, {4, 5, 6, 7}};
-// Which coordinates of an axis's edge are moved to the near side.
-constexpr int kJuggled[3][3] = {{1, 0, 2}, {0, 1, 2}, {0, 2, 1}};
-// Direction of the tick marks of each axis.
-constexpr int kTickDir[3] = {1, 0, 0};
-
-struct TextItem {
-    QString text;
-    const FontSpec* font = nullptr;
-    QPointF anchor;
-    HAlign h = HAlign::Center;
-    VAlign v = VAlign::Center;
-    double angle_deg = 0; // counter-clockwise on the screen
-};
-
-struct AxisDecor {
-    QLineF line;
-    std::vector<QPolygonF> grid;
-    std::vector<QLineF> ticks;
-    std::vector<TextItem> tick_labels;
-    TextItem label;
-    TextItem offset; // empty text: none
-    // Unit directions, on the screen, in which the label and the offset give
-    // way when they would touch another text: away from the box.
-    QPointF label_out, offset_out;
-};
-
-// Everything but the cells, in device pixels.
-struct Layout {
-    bool ok = false;
-    QRectF box; // the square plot box
-    double zoom = 1; // the 3-D box drawn at this share of its usual size
-    double px_per_pt = 1;
-    std::array<QPolygonF, 3> panes;
-    std::array<AxisDecor, 3> axes;
-    TextItem title;
-};
-
-// Projection plane to device pixels inside the square box; a zoom below 1
-// draws smaller about the box centre.
-struct ScreenMap {
-    double x0, y0, k; // px = x0 + k sx, py = y0 - k sy
-    explicit ScreenMap(const QRectF& box, double zoom = 1)
-    {
-        const double k1 = box.width() / (kViewHi - kViewLo);
-        const double x1 = box.left() - kViewLo * k1, y1 = box.bottom() + kViewLo * k1;
-        k = zoom * k1;
-        x0 = x1 + (1 - zoom) * (box.center().x() - x1);
-        y0 = y1 + (1 - zoom) * (box.center().y() - y1);
-    }
-    QPointF operator()(const Projected& p) const { return {x0 + k * p.sx, y0 - k * p.sy}; }
-};
-
-bool finite(const QRectF& r)
-{
-    return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) && std::isfinite(r.height());
-}
-
-// Angle folded into (-90, 90] so that text never reads upside down.
-double fold_text_angle(double deg)
-{
-    double a = std::fmod(deg + 180.0, 180.0);
-    if (a < 0)
-        a += 180.0;
-    return a > 90.0 ? a - 180.0 : a;
-}
-
-// Moves p away from the centre by d in every coordinate but `keep`.
-Vec3 away_from_centre(Vec3 p, const Vec3& centre, const Vec3& d, int keep)
-{
-    for (int i = 0; i < 3; ++i)
-        if (i != keep)
-            p[i] += std::copysign(1.0, p[i] - centre[i]) * d[i];
-    return p;
-}
-
-// Fonts sized in points of the canvas: a point is dpi / 72 device pixels,
-// whatever the logical dpi of the device.
-class TextPainter {
-public:
-    TextPainter(QPaintDevice* device, double dpi) : device_(device), dpi_(dpi) { }
-
-    // Where the text goes: its baseline origin, and the box it covers.
-    struct Placed {
-        QFont font;
-        QPointF origin;
-        QRectF bounds;
-    };
-
-    std::optional<Placed> place(const TextItem& t) const
-    {
-        if (t.text.isEmpty() || !t.font || !(t.font->size_pt > 0) || !device_ || device_->logicalDpiY() <= 0)
-            return std::nullopt;
-        Placed p{font(*t.font), {}, {}};
-        const QFontMetricsF fm(p.font, device_);
-        const QRectF ink = fm.tightBoundingRect(t.text), lp = fm.tightBoundingRect(QStringLiteral("lp"));
-        const double w = fm.horizontalAdvance(t.text);
-        const double ascent = std::max(-ink.top(), -lp.top()), descent = std::max(ink.bottom(), lp.bottom());
-        // Box about the baseline origin, turned; then aligned by its bounds.
-        const QRectF box(0, -ascent, w, ascent + descent);
-        QTransform turn;
-        turn.rotate(-t.angle_deg);
-        const QRectF r = turn.mapRect(box);
-        double ox = t.anchor.x(), oy = t.anchor.y();
-        switch (t.h) {
-        case HAlign::Left: ox -= r.left(); break;
-        case HAlign::Center: ox -= r.center().x(); break;
-        case HAlign::Right: ox -= r.right(); break;
-        }
-        switch (t.v) {
-        case VAlign::Top: oy -= r.top(); break;
-        case VAlign::Center: oy -= r.center().y(); break;
-        case VAlign::Baseline: break;
-        case VAlign::Bottom: oy -= r.bottom(); break;
-        }
-        p.origin = QPointF(ox, oy);
-        p.bounds = r.translated(ox, oy);
-        return p;
-    }
-
-    void draw(QPainter& painter, const TextItem& t) const
-    {
-        const auto p = place(t);
-        if (!p)
-            return;
-        painter.save();
-        painter.setFont(p->font);
-        painter.setPen(Qt::black);
-        painter.translate(p->origin);
-        painter.rotate(-t.angle_deg);
-        painter.drawText(QPointF(0, 0), t.text);
-        painter.restore();
-    }
-
-private:
-    QFont font(const FontSpec& f) const
-    {
-        QFont font(QString::fromStdString(f.family));
-        font.setPointSizeF(f.size_pt * dpi_ / device_->logicalDpiY());
-        font.setBold(f.bold);
-        return font;
-    }
-
-    QPaintDevice* device_;
-    double dpi_;
-};
-
-// Texts are measured as on an image, whatever the target: the layout then does
-// not depend on the device, and drawn_bounds() matches what paint() chose.
-QPaintDevice* measuring_device()
-{
-    static QImage probe(1, 1, QImage::Format_ARGB32_Premultiplied);
-    return &probe;
-}
-
-// Room between two boxes; 0 when they touch or overlap.
-double clearance(const QRectF& a, const QRectF& b)
-{
-    const double dx = std::max({0.0, a.left() - b.right(), b.left() - a.right()});
-    const double dy = std::max({0.0, a.top() - b.bottom(), b.top() - a.bottom()});
-    return std::hypot(dx, dy);
-}
-
-// How far a box must travel along `dir` (a unit vector) to keep `gap` clear
-// of every obstacle; 0 when it already does.
-double travel_until_clear(const QRectF& box, const QPointF& dir, const std::vector<QRectF>& obstacles, double gap)
-{
-    // Each obstacle blocks an open span of the travel: where the box meets the
-    // obstacle grown by the gap on every side.
-    std::vector<std::pair<double, double>> blocked;
-    const auto span = [](double lo, double hi, double d, double o_lo, double o_hi) {
-        constexpr double inf = std::numeric_limits<double>::infinity();
-        if (d == 0)
-            return lo < o_hi && hi > o_lo ? std::pair(-inf, inf) : std::pair(inf, -inf);
-        const double a = (o_lo - hi) / d, b = (o_hi - lo) / d;
-        return std::pair(std::min(a, b), std::max(a, b));
-    };
-    for (const QRectF& o : obstacles) {
-        const QRectF g = o.adjusted(-gap, -gap, gap, gap);
-        const auto sx = span(box.left(), box.right(), dir.x(), g.left(), g.right());
-        const auto sy = span(box.top(), box.bottom(), dir.y(), g.top(), g.bottom());
-        const double from = std::max(sx.first, sy.first), to = std::min(sx.second, sy.second);
-        if (from < to && to > 0)
-            blocked.emplace_back(from, to);
-    }
-    double t = 0;
-    for (bool moved = true; moved;) {
-        moved = false;
-        for (const auto& [from, to] : blocked)
-            if (from < t && t < to) {
-                t = to + 1e-6;
-                moved = true;
-            }
-    }
-    return std::isfinite(t) ? t : 0;
-}
-
-// Unit vector along d, or along `fallback` when d has no usable length.
-QPointF unit_or(const QPointF& d, const QPointF& fallback)
-{
-    const double len = std::hypot(d.x(), d.y());
-    if (std::isfinite(len) && len > 1e-9)
-        return d / len;
-    return fallback;
-}
-
-// `measure` sizes the tick labels, so that ticks are chosen the same way
-// whichever device is painted on. The 3-D box is drawn at `zoom` times its
-// usual size; texts keep theirs.
-Layout make_layout(const DiagramFigure& fig, const Limits3& lim, const QRectF& canvas, double dpi, const View3D& view,
-                   const TextPainter& measure, double zoom)
-{
-    Layout L;
-    if (!(dpi > 0) || !std::isfinite(dpi) || !finite(canvas) || !(canvas.width() > 0) || !(canvas.height() > 0))
-        return L;
-    L.px_per_pt = dpi / 72.0;
-    const double W = canvas.width(), H = canvas.height();
-    const double sub_w = (kSubplotRight - kSubplotLeft) * W, sub_h = (kSubplotTop - kSubplotBottom) * H;
-    const double side = std::min(sub_w, sub_h);
-    L.box = QRectF(canvas.left() + kSubplotLeft * W + (sub_w - side) / 2,
-                   canvas.top() + (1 - kSubplotTop) * H + (sub_h - side) / 2, side, side);
-    L.zoom = zoom;
-    L.ok = true;
-
-    const Camera3D cam(lim, view);
-    const ScreenMap map(L.box, zoom);
-    const auto to_px = [&](const Vec3& p) { return map(cam.project(p)); };
-
-    // The drawn box sits a little outside the limits: range / 48 each way.
-    Vec3 mins, maxs, centre, delta;
-    for (size_t i = 0; i < 3; ++i) {
-        centre[i] = 0.5 * (lim[i].lo + lim[i].hi);
-        delta[i] = (lim[i].hi - lim[i].lo) / 12;
-        mins[i] = lim[i].lo - 0.25 * delta[i];
-        maxs[i] = lim[i].hi + 0.25 * delta[i];
-    }
-    std::array<double, 8> key;
-    std::array<QPointF, 8> corner_px;
-    for (int k = 0; k < 8; ++k) {
-        Vec3 p;
-        for (int i = 0; i < 3; ++i)
-            p[i] = kCorner[k][i] ? maxs[i] : mins[i];
-        const Projected q = cam.project(p);
-        key[k] = q.key;
-        corner_px[k] = map(q);
-    }
-
-    // For each axis, is its max face the farther one? Panes go on the far
-    // faces, axis lines along near edges.
-    std::array<bool, 3> high;
-    std::array<bool, 3> edge_on;
-    for (int i = 0; i < 3; ++i) {
-        double m0 = 0, m1 = 0;
-        for (int c = 0; c < 4; ++c) {
-            m0 += key[kPlanes[2 * i][c]] / 4;
-            m1 += key[kPlanes[2 * i + 1][c]] / 4;
-        }
-        high[i] = m0 < m1;
-        edge_on[i] = std::abs(m0 - m1) <= std::numeric_limits<double>::epsilon();
-    }
-    if (edge_on[0] + edge_on[1] + edge_on[2] == 2) {
-        // Looking straight along one axis: fixed choices keep the axes readable.
-        if (!edge_on[2])
-            high = {true, true, high[2]};
-        else if (!edge_on[1])
-            high = {true, high[1], false};
-        else
-            high = {high[0], false, false};
-    }
-    Vec3 far, near;
-    for (size_t i = 0; i < 3; ++i) {
-        far[i] = high[i] ? maxs[i] : mins[i];
-        near[i] = high[i] ? mins[i] : maxs[i];
-    }
-    for (int i = 0; i < 3; ++i) {
-        const int* plane = kPlanes[2 * i + (high[i] ? 1 : 0)];
-        L.panes[i] = QPolygonF({corner_px[plane[0]], corner_px[plane[1]], corner_px[plane[2]], corner_px[plane[3]]});
-    }
-
-    const double side_pt = side / L.px_per_pt;
-    const int nbins = tick_bins(side_pt, fig.typography.tick_label.size_pt, false);
-    const double per_pt = 48.0 / (2 * side_pt); // box-range fractions per point, roughly
-    Vec3 tick_shift, label_shift;
-    for (size_t i = 0; i < 3; ++i) {
-        tick_shift[i] = kTickLabelShiftPt * per_pt * delta[i];
-        label_shift[i] = kAxisLabelShiftPt * per_pt * delta[i];
-    }
-    const std::string* labels[3] = {&fig.x_label, &fig.y_label, &fig.z_label};
-    const double gap = kTextGapEm * fig.typography.tick_label.size_pt * L.px_per_pt;
-    std::vector<QRectF> taken; // tick label boxes of the axes laid out so far
-
-    // Each axis runs along one edge of the box.
-    std::array<Vec3, 3> edge_from, edge_to;
-    for (size_t i = 0; i < 3; ++i) {
-        edge_from[i] = far;
-        edge_from[i][kJuggled[i][0]] = near[kJuggled[i][0]];
-        edge_to[i] = edge_from[i];
-        edge_to[i][kJuggled[i][1]] = near[kJuggled[i][1]];
-        L.axes[i].line = QLineF(to_px(edge_from[i]), to_px(edge_to[i]));
-    }
-    // Longer axes on the screen choose their labels first: where labels of
-    // two axes would clash, the one seen more end-on gives way.
-    std::array<double, 3> screen_length;
-    for (size_t i = 0; i < 3; ++i) {
-        const double len = L.axes[i].line.length();
-        screen_length[i] = std::isfinite(len) ? len : 0;
-    }
-    std::array<int, 3> order{0, 1, 2};
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return screen_length[a] > screen_length[b]; });
-
-    for (const int i : order) {
-        AxisDecor& A = L.axes[i];
-        const Vec3& e1 = edge_from[i];
-        const Vec3& e2 = edge_to[i];
-        const QPointF d = A.line.p2() - A.line.p1();
-        const double line_angle = fold_text_angle(std::atan2(-d.y(), d.x()) * 180 / std::numbers::pi);
-
-        const int td = kTickDir[i];
-        const double tick_delta = high[td] ? delta[td] : -delta[td];
-        const auto tick_label = [&](double t, const std::string& text) {
-            Vec3 pos = e1;
-            pos[i] = t;
-            TextItem label;
-            label.text = QString::fromStdString(text);
-            label.font = &fig.typography.tick_label;
-            label.anchor = to_px(away_from_centre(pos, centre, tick_shift, i));
-            label.h = HAlign::Center;
-            label.v = VAlign::Top;
-            return label;
-        };
-
-        // Fewer bins until this axis's labels keep clear of each other. An
-        // axis seen nearly end-on may not get there with any number.
-        AxisTicks ticks;
-        std::vector<TextItem> items;
-        std::vector<std::optional<QRectF>> boxes;
-        bool fits = false;
-        for (int bins = nbins; bins >= 1 && !fits; --bins) {
-            AxisTicks next = make_ticks(lim[i].lo, lim[i].hi, bins);
-            if (bins < nbins && next.visible == ticks.visible)
-                continue; // same ticks, same verdict
-            ticks = std::move(next);
-            items.clear();
-            boxes.clear();
-            for (size_t n = 0; n < ticks.visible.size(); ++n) {
-                items.push_back(
-                    tick_label(ticks.visible[n], n < ticks.labels.size() ? ticks.labels[n] : std::string()));
-                const auto placed = measure.place(items.back());
-                boxes.push_back(placed ? std::optional<QRectF>(placed->bounds) : std::nullopt);
-            }
-            fits = true;
-            for (size_t a = 0; a < boxes.size() && fits; ++a)
-                for (size_t b = a + 1; b < boxes.size() && fits; ++b)
-                    fits = !boxes[a] || !boxes[b] || clearance(*boxes[a], *boxes[b]) >= gap;
-        }
-        // A label that still clashes, with this axis or one laid out before,
-        // is left out; its tick and grid line stay.
-        const auto clear_of = [&](const QRectF& box, const std::vector<QRectF>& others) {
-            return std::all_of(others.begin(), others.end(), [&](const QRectF& o) { return clearance(box, o) >= gap; });
-        };
-        std::vector<QRectF> kept;
-        for (size_t n = 0; n < items.size(); ++n) {
-            if (!boxes[n])
-                continue;
-            if (clear_of(*boxes[n], kept) && clear_of(*boxes[n], taken))
-                kept.push_back(*boxes[n]);
-            else
-                items[n].text.clear();
-        }
-        taken.insert(taken.end(), kept.begin(), kept.end());
-
-        for (size_t n = 0; n < ticks.visible.size(); ++n) {
-            const double t = ticks.visible[n];
-            // Grid line: across both panes that hold this axis's direction.
-            Vec3 g = far;
-            g[i] = t;
-            Vec3 g0 = g, g2 = g;
-            g0[(i + 1) % 3] = near[(i + 1) % 3];
-            g2[(i + 2) % 3] = near[(i + 2) % 3];
-            A.grid.push_back(QPolygonF({to_px(g0), to_px(g), to_px(g2)}));
-
-            Vec3 pos = e1;
-            pos[i] = t;
-            Vec3 in = pos, out = pos;
-            in[td] += kTickInside * tick_delta;
-            out[td] -= kTickOutside * tick_delta;
-            A.ticks.emplace_back(to_px(in), to_px(out));
-        }
-        A.tick_labels = std::move(items);
-
-        Vec3 mid;
-        for (size_t c = 0; c < 3; ++c)
-            mid[c] = 0.5 * (e1[c] + e2[c]);
-        A.label.text = QString::fromStdString(*labels[i]);
-        A.label.font = &fig.typography.axis_label;
-        A.label.anchor = to_px(away_from_centre(mid, centre, label_shift, i));
-        const QPointF box_centre = to_px(centre);
-        A.label_out = unit_or(A.label.anchor - to_px(mid), unit_or(A.label.anchor - box_centre, QPointF(0, -1)));
-        if (A.label.text.size() > kRotateLabelsLongerThan)
-            A.label.angle_deg = line_angle;
-
-        if (!ticks.offset_text.empty()) {
-            A.offset.text = QString::fromStdString(ticks.offset_text);
-            A.offset.font = &fig.typography.tick_label;
-            const Vec3& end = kJuggled[i][2] == 2 ? e1 : e2;
-            A.offset.anchor = to_px(away_from_centre(end, centre, label_shift, i));
-            A.offset_out = unit_or(A.offset.anchor - to_px(end), unit_or(A.offset.anchor - box_centre, QPointF(0, -1)));
-            A.offset.angle_deg = line_angle;
-        }
-    }
-
-    // Offsets and axis names, in the order the axes chose their ticks, give
-    // way outwards until clear of every text placed before them.
-    std::vector<QRectF> placed = taken;
-    const auto give_way = [&](TextItem& t, const QPointF& out) {
-        const auto p = measure.place(t);
-        if (!p)
-            return;
-        const QPointF move = travel_until_clear(p->bounds, out, placed, gap) * out;
-        t.anchor += move;
-        placed.push_back(p->bounds.translated(move));
-    };
-    for (const int i : order) {
-        give_way(L.axes[i].offset, L.axes[i].offset_out);
-        give_way(L.axes[i].label, L.axes[i].label_out);
-    }
-
-    L.title.text = QString::fromStdString(fig.title);
-    L.title.font = &fig.typography.title;
-    L.title.anchor = QPointF(L.box.center().x(), L.box.top() - kTitlePadPt * L.px_per_pt);
-    L.title.h = HAlign::Center;
-    L.title.v = VAlign::Baseline;
-    // The title stays above everything: where it would touch a text, it rises
-    // above the highest text beneath it, so that no axis name ends up over it.
-    if (const auto p = measure.place(L.title)) {
-        double rise = travel_until_clear(p->bounds, QPointF(0, -1), placed, gap);
-        if (rise > 0)
-            for (const QRectF& r : placed)
-                if (r.right() > p->bounds.left() - gap && r.left() < p->bounds.right() + gap)
-                    rise = std::max(rise, p->bounds.bottom() - r.top() + gap);
-        L.title.anchor.ry() -= rise;
-    }
-    return L;
-}
-
-QPen line_pen(const QColor& c, double width_pt, double px_per_pt, Qt::PenCapStyle cap)
-{
-    QPen pen(c, width_pt * px_per_pt, Qt::SolidLine, cap, Qt::RoundJoin);
-    return pen;
-}
-
-void draw_decorations(QPainter& painter, const Layout& L, const TextPainter& text)
-{
-    const double s = L.px_per_pt;
-    for (int i = 0; i < 3; ++i) {
-        const QColor c = QColor::fromRgbF(kPaneGrey[i], kPaneGrey[i], kPaneGrey[i], kPaneAlpha);
-        QPen pen(c, kPaneEdgePt * s, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
-        painter.setPen(pen);
-        painter.setBrush(c);
-        painter.drawPolygon(L.panes[i]);
-    }
-    painter.setBrush(Qt::NoBrush);
-    for (const AxisDecor& A : L.axes) {
-        painter.setPen(line_pen(Qt::black, kAxisLinePt, s, Qt::SquareCap));
-        painter.drawLine(A.line);
-        text.draw(painter, A.label);
-        text.draw(painter, A.offset);
-        painter.setPen(line_pen(QColor::fromRgb(kGridColour), kGridPt, s, Qt::FlatCap));
-        for (const QPolygonF& g : A.grid)
-            painter.drawPolyline(g);
-        painter.setPen(line_pen(Qt::black, kTickPt, s, Qt::SquareCap));
-        for (const QLineF& t : A.ticks)
-            painter.drawLine(t);
-        for (const TextItem& t : A.tick_labels)
-            text.draw(painter, t);
-    }
-}
-
-// Box of the 3-D box's lines: panes, axis lines, grid and ticks.
-QRectF line_bounds(const Layout& L)
-{
-    QRectF r;
-    const auto add_line = [&](const QPolygonF& poly, double width_pt) {
-        const double h = width_pt * L.px_per_pt / 2;
-        r |= poly.boundingRect().adjusted(-h, -h, h, h);
-    };
-    for (const QPolygonF& p : L.panes)
-        add_line(p, kPaneEdgePt);
-    for (const AxisDecor& A : L.axes) {
-        add_line(QPolygonF({A.line.p1(), A.line.p2()}), kAxisLinePt);
-        for (const QPolygonF& g : A.grid)
-            add_line(g, kGridPt);
-        for (const QLineF& t : A.ticks)
-            add_line(QPolygonF({t.p1(), t.p2()}), kTickPt);
-    }
-    return r;
-}
-
-QRectF decoration_bounds(const Layout& L, const TextPainter& text)
-{
-    QRectF r = L.box | line_bounds(L);
-    const auto add_text = [&](const TextItem& t) {
-        if (const auto p = text.place(t))
-            r |= p->bounds;
-    };
-    for (const AxisDecor& A : L.axes) {
-        for (const TextItem& t : A.tick_labels)
-            add_text(t);
-        add_text(A.label);
-        add_text(A.offset);
-    }
-    add_text(L.title);
-    return r;
-}
-
-void translate(Layout& L, const QPointF& d)
-{
-    L.box.translate(d);
-    for (QPolygonF& p : L.panes)
-        p.translate(d);
-    for (AxisDecor& A : L.axes) {
-        A.line.translate(d);
-        for (QPolygonF& g : A.grid)
-            g.translate(d);
-        for (QLineF& t : A.ticks)
-            t.translate(d);
-        for (TextItem& t : A.tick_labels)
-            t.anchor += d;
-        A.label.anchor += d;
-        A.offset.anchor += d;
-    }
-    L.title.anchor += d;
-}
-
-// The layout with everything on the canvas, a little in from its edges (the
-// window shows nothing beyond them). Where the usual layout already is, it
-// stays; else it moves, and if that is not enough the 3-D box shrinks.
-Layout fit_layout(const DiagramFigure& fig, const Limits3& lim, const QRectF& canvas, double dpi, const View3D& view,
-                  const TextPainter& measure)
-{
-    double zoom = 1;
-    Layout L = make_layout(fig, lim, canvas, dpi, view, measure, zoom);
-    if (!L.ok)
-        return L;
-    const double pad = kCanvasPadEm * fig.typography.tick_label.size_pt * L.px_per_pt;
-    const QRectF room = canvas.adjusted(pad, pad, -pad, -pad);
-    const auto move_into_room = [&](const QRectF& b) {
-        // Centred where it cannot fit, else only as far as needed.
-        const auto shift = [](double lo, double hi, double room_lo, double room_hi) {
-            if (hi - lo > room_hi - room_lo)
-                return (room_lo + room_hi - lo - hi) / 2;
-            return std::max(0.0, room_lo - lo) - std::max(0.0, hi - room_hi);
-        };
-        translate(L,
-                  QPointF(shift(b.left(), b.right(), room.left(), room.right()),
-                          shift(b.top(), b.bottom(), room.top(), room.bottom())));
-    };
-    for (int round = 0; round < 8; ++round) {
-        const QRectF all = decoration_bounds(L, measure);
-        if (room.contains(all))
-            return L;
-        const QRectF lines = line_bounds(L);
-        if ((all.width() <= room.width() && all.height() <= room.height()) || zoom <= kLeastZoom ||
-            !(lines.width() > 0 && lines.height() > 0)) {
-            move_into_room(all);
-            return L;
-        }
-        // Texts keep their size: only the box's lines give back the excess.
-        double f = 1;
-        if (all.width() > room.width())
-            f = std::min(f, 1 - (all.width() - room.width()) / lines.width());
-        if (all.height() > room.height())
-            f = std::min(f, 1 - (all.height() - room.height()) / lines.height());
-        zoom = std::max(kLeastZoom, zoom * std::clamp(f, 0.5, 0.995));
-        L = make_layout(fig, lim, canvas, dpi, view, measure, zoom);
-    }
-    move_into_room(decoration_bounds(L, measure));
-    return L;
-}
-
-QRgb pack(const RGB& c)
-{
-    const auto channel = [](double v) { return static_cast<int>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
-    return qRgb(channel(c.r), channel(c.g), channel(c.b));
-}
-
-// Whether QPainter output is kept as shapes (files) rather than pixels.
-bool vector_target(QPainter& painter)
-{
-    const QPaintEngine* e = painter.paintEngine();
-    if (!e)
-        return false;
-    switch (e->type()) {
-    case QPaintEngine::Pdf:
-    case QPaintEngine::SVG:
-    case QPaintEngine::Picture: return true;
-    default: return false;
-    }
-}
-
-} // namespace
-
-struct SolidArea::State {
-    // From the figure, once.
-    bool prepared = false;
+// The figure's cells, once: every cell with a colour, finite corners and
+// some area, as a reference into one vertex array over all surfaces.
+struct SolidMesh {
     Limits3 limits{};
     std::vector<const ColourSurface*> surfaces; // well formed, in figure order
     std::vector<std::uint32_t> vertex_base; // first vertex of each surface
     size_t vertex_count = 0;
-    std::vector<CellRef> cells; // cells with finite corners, colour and some area
+    std::vector<CellRef> cells;
     std::vector<QRgb> colours; // one per cell, opaque
+};
 
-    // Per view: the cells projected, in painting order, and their bounds on
-    // the projection plane.
-    std::optional<View3D> view;
+namespace {
+
+// The cells on the projection plane for one view, back to front.
+struct Projection {
+    View3D view;
     std::vector<CellQuad> quads;
     QRectF plane_bounds;
+};
 
-    // Per view and placement: the painted cells of raster targets.
-    struct LayerKey {
+// The cells painted into an image for a pixel target.
+struct CellLayer {
+    struct Key {
         View3D view;
         PlaneToPixels map;
         QRect region;
         QRectF clip;
         int factor = 0;
         double ratio = 0;
-        bool operator==(const LayerKey&) const = default;
+        bool operator==(const Key&) const = default;
     };
-    std::optional<LayerKey> layer_key;
-    QImage layer;
-
-    // The last layout: painting, bounds and texts ask for the same one.
-    struct LayoutKey {
-        QRectF canvas;
-        double dpi = 0;
-        View3D view;
-        bool operator==(const LayoutKey&) const = default;
-    };
-    std::optional<LayoutKey> layout_key;
-    Layout last_layout;
-
-    void prepare(const DiagramFigure& fig);
-    const Layout& layout(const DiagramFigure& fig, const QRectF& canvas, double dpi, const View3D& v);
-    void project(const View3D& v);
-    void paint_cells(QPainter& painter, const QRectF& box, double zoom, const QRectF& canvas);
+    Key key;
+    QImage image;
 };
 
-const Layout& SolidArea::State::layout(const DiagramFigure& fig, const QRectF& canvas, double dpi, const View3D& v)
+struct LayoutKey {
+    QRectF canvas;
+    double dpi = 0;
+    View3D view;
+    bool operator==(const LayoutKey&) const = default;
+};
+
+const SolidPlot& solid_of(const DiagramFigure& figure)
 {
-    const LayoutKey key{canvas, dpi, v};
-    if (!layout_key || !(*layout_key == key)) {
-        last_layout = fit_layout(fig, limits, canvas, dpi, v, TextPainter(measuring_device(), dpi));
-        layout_key = key;
-    }
-    return last_layout;
+    static const SolidPlot empty;
+    const SolidPlot* solid = figure.solid();
+    return solid ? *solid : empty;
 }
 
-void SolidArea::State::prepare(const DiagramFigure& fig)
+std::unique_ptr<SolidMesh> build_mesh(const SolidPlot& plot, const RGB& background)
 {
-    if (prepared)
-        return;
-    prepared = true;
-    limits = fit_limits(fig.surfaces);
+    auto mesh = std::make_unique<SolidMesh>();
+    mesh->limits = fit_limits(plot.surfaces);
     Vec3 lo, scale;
     for (size_t i = 0; i < 3; ++i) {
-        lo[i] = limits[i].lo;
-        scale[i] = kBoxAspect[i] / (limits[i].hi - limits[i].lo);
+        lo[i] = mesh->limits[i].lo;
+        scale[i] = kBoxAspect[i] / (mesh->limits[i].hi - mesh->limits[i].lo);
     }
-    for (const ColourSurface& s : fig.surfaces) {
+    for (const ColourSurface& s : plot.surfaces) {
         if (!well_formed(s))
             continue;
         const size_t n = s.x.size();
-        if (vertex_count + n >= 0xffffffffu)
+        if (mesh->vertex_count + n >= 0xffffffffu)
             break; // beyond any figure the program builds
-        const auto base = static_cast<std::uint32_t>(vertex_count);
-        surfaces.push_back(&s);
-        vertex_base.push_back(base);
-        vertex_count += n;
+        const auto base = static_cast<std::uint32_t>(mesh->vertex_count);
+        mesh->surfaces.push_back(&s);
+        mesh->vertex_base.push_back(base);
+        mesh->vertex_count += n;
         const auto box_point = [&](size_t v) {
             return Vec3{(s.x[v] - lo[0]) * scale[0], (s.y[v] - lo[1]) * scale[1], (s.z[v] - lo[2]) * scale[2]};
         };
@@ -731,8 +91,8 @@ void SolidArea::State::prepare(const DiagramFigure& fig)
             for (int c = 0; c + 1 < s.cols; ++c) {
                 const size_t v[4] = {s.index(r, c), s.index(r, c + 1), s.index(r + 1, c + 1), s.index(r + 1, c)};
                 const RGB& col = s.colours[v[0]];
-                if (!std::isfinite(col.r) || !std::isfinite(col.g) || !std::isfinite(col.b))
-                    continue;
+                if (!has_colour(col))
+                    continue; // no colour: the cell is left out
                 Vec3 p[4];
                 bool ok = true;
                 for (int k = 0; k < 4 && ok; ++k) {
@@ -752,25 +112,24 @@ void SolidArea::State::prepare(const DiagramFigure& fig)
                 const auto norm_sq = [](const Vec3& w) { return w[0] * w[0] + w[1] * w[1] + w[2] * w[2]; };
                 if (!(norm_sq(x) > 1e-18 * norm_sq(d1) * norm_sq(d2)))
                     continue;
-                cells.push_back({static_cast<std::uint32_t>(base + v[0]), static_cast<std::uint32_t>(s.cols)});
-                colours.push_back(pack(col));
+                mesh->cells.push_back({static_cast<std::uint32_t>(base + v[0]), static_cast<std::uint32_t>(s.cols)});
+                mesh->colours.push_back(to_qrgb(col, background));
             }
     }
+    return mesh;
 }
 
-void SolidArea::State::project(const View3D& v)
+Projection project(const SolidMesh& mesh, const View3D& view)
 {
-    if (view && *view == v)
-        return;
-    view = v;
-    layer_key.reset();
-    const Camera3D cam(limits, v);
+    Projection out;
+    out.view = view;
+    const Camera3D cam(mesh.limits, view);
     constexpr float nan = std::numeric_limits<float>::quiet_NaN();
-    std::vector<float> sx(vertex_count, nan), sy(vertex_count, nan);
-    std::vector<double> key(vertex_count, std::numeric_limits<double>::quiet_NaN());
-    for (size_t s = 0; s < surfaces.size(); ++s) {
-        const ColourSurface& surf = *surfaces[s];
-        const size_t base = vertex_base[s];
+    std::vector<float> sx(mesh.vertex_count, nan), sy(mesh.vertex_count, nan);
+    std::vector<double> key(mesh.vertex_count, std::numeric_limits<double>::quiet_NaN());
+    for (size_t s = 0; s < mesh.surfaces.size(); ++s) {
+        const ColourSurface& surf = *mesh.surfaces[s];
+        const size_t base = mesh.vertex_base[s];
         for (size_t n = 0; n < surf.x.size(); ++n) {
             const Projected p = cam.project(surf.x[n], surf.y[n], surf.z[n]);
             if (!(p.key < 0) || !std::isfinite(p.sx) || !std::isfinite(p.sy))
@@ -783,10 +142,10 @@ void SolidArea::State::project(const View3D& v)
     // Back to front by the mean depth of each cell's corners.
     std::vector<float> cell_key;
     std::vector<std::uint32_t> ids;
-    cell_key.reserve(cells.size());
-    ids.reserve(cells.size());
-    for (size_t id = 0; id < cells.size(); ++id) {
-        const CellRef c = cells[id];
+    cell_key.reserve(mesh.cells.size());
+    ids.reserve(mesh.cells.size());
+    for (size_t id = 0; id < mesh.cells.size(); ++id) {
+        const CellRef c = mesh.cells[id];
         const double k = (key[c.v00] + key[c.v00 + 1] + key[c.v00 + c.stride] + key[c.v00 + c.stride + 1]) / 4;
         if (!std::isfinite(k))
             continue;
@@ -796,12 +155,12 @@ void SolidArea::State::project(const View3D& v)
     const std::vector<std::uint32_t> order = sort_far_to_near(cell_key, ids);
 
     // Gathered once here so that painting reads them in sequence.
-    quads.resize(order.size());
+    out.quads.resize(order.size());
     float lo_x = std::numeric_limits<float>::max(), hi_x = -lo_x, lo_y = lo_x, hi_y = -lo_x;
     for (size_t n = 0; n < order.size(); ++n) {
-        const CellRef c = cells[order[n]];
+        const CellRef c = mesh.cells[order[n]];
         const std::uint32_t corner[4] = {c.v00, c.v00 + 1, c.v00 + c.stride + 1, c.v00 + c.stride};
-        CellQuad& q = quads[n];
+        CellQuad& q = out.quads[n];
         for (int k = 0; k < 4; ++k) {
             q.x[k] = sx[corner[k]];
             q.y[k] = sy[corner[k]];
@@ -810,38 +169,51 @@ void SolidArea::State::project(const View3D& v)
             lo_y = std::min(lo_y, q.y[k]);
             hi_y = std::max(hi_y, q.y[k]);
         }
-        q.colour = colours[order[n]];
+        q.colour = mesh.colours[order[n]];
     }
-    plane_bounds = quads.empty() ? QRectF() : QRectF(QPointF(lo_x, lo_y), QPointF(hi_x, hi_y));
+    out.plane_bounds = out.quads.empty() ? QRectF() : QRectF(QPointF(lo_x, lo_y), QPointF(hi_x, hi_y));
+    return out;
 }
 
-void SolidArea::State::paint_cells(QPainter& painter, const QRectF& box, double zoom, const QRectF& canvas)
+// Whether QPainter output is kept as shapes (files) rather than pixels.
+bool vector_target(const QPainter& painter)
 {
-    if (quads.empty())
-        return;
-    const ScreenMap map(box, zoom);
-
-    if (vector_target(painter)) {
-        // Shapes for files that keep them; each cell's outline is stroked in
-        // its own colour so that viewers show no hairlines between cells.
-        painter.save();
-        painter.setClipRect(box, Qt::IntersectClip);
-        painter.setRenderHint(QPainter::Antialiasing, true);
-        for (const CellQuad& q : quads) {
-            QPointF pts[4];
-            for (int k = 0; k < 4; ++k)
-                pts[k] = map(Projected{q.x[k], q.y[k], 0});
-            const QColor col = QColor::fromRgb(q.colour);
-            painter.setPen(QPen(col, 1.0, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
-            painter.setBrush(col);
-            painter.drawPolygon(pts, 4);
-        }
-        painter.restore();
-        return;
+    const QPaintEngine* e = painter.paintEngine();
+    if (!e)
+        return false;
+    switch (e->type()) {
+    case QPaintEngine::Pdf:
+    case QPaintEngine::SVG:
+    case QPaintEngine::Picture: return true;
+    default: return false;
     }
+}
 
-    // Pixels: scan-convert into an image at the device's own resolution when
-    // the painter only scales and shifts (HiDPI included), else in user space.
+// Shapes for files that keep them; each cell's outline is stroked in its own
+// colour so that viewers show no hairlines between cells.
+void paint_cell_shapes(QPainter& painter, const Projection& pr, const ScreenMap& map, const QRectF& box)
+{
+    painter.save();
+    painter.setClipRect(box, Qt::IntersectClip);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    for (const CellQuad& q : pr.quads) {
+        QPointF pts[4];
+        for (int k = 0; k < 4; ++k)
+            pts[k] = map(Projected{q.x[k], q.y[k], 0});
+        const QColor col = QColor::fromRgb(q.colour);
+        painter.setPen(QPen(col, 1.0, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+        painter.setBrush(col);
+        painter.drawPolygon(pts, 4);
+    }
+    painter.restore();
+}
+
+// Pixels: scan-converted into an image at the device's own resolution when
+// the painter only scales and shifts (HiDPI included), else in user space.
+// The image is kept for the next paint of the same view and placement.
+void paint_cell_pixels(QPainter& painter, const Projection& pr, const ScreenMap& map, const QRectF& box,
+                       const QRectF& canvas, std::optional<CellLayer>& layer)
+{
     const QTransform T = painter.deviceTransform();
     const bool device_res = T.type() <= QTransform::TxScale && T.m11() > 0 && T.m11() == T.m22();
     const double ratio = device_res ? T.m11() : 1.0;
@@ -853,8 +225,9 @@ void SolidArea::State::paint_cells(QPainter& painter, const QRectF& box, double 
 
     // Device px = a x + b on the projection plane (y flips).
     const double a = ratio * map.k, b = ratio * map.x0 + tx, c = -ratio * map.k, d = ratio * map.y0 + ty;
-    const QRectF cells_dev(QPointF(a * plane_bounds.left() + b, c * plane_bounds.bottom() + d),
-                           QPointF(a * plane_bounds.right() + b, c * plane_bounds.top() + d));
+    const QRectF& pb = pr.plane_bounds;
+    const QRectF cells_dev(QPointF(a * pb.left() + b, c * pb.bottom() + d),
+                           QPointF(a * pb.right() + b, c * pb.top() + d));
     const QRect region = (clip_dev & cells_dev.adjusted(-1, -1, 1, 1)).toAlignedRect();
     if (region.isEmpty())
         return;
@@ -865,77 +238,133 @@ void SolidArea::State::paint_cells(QPainter& painter, const QRectF& box, double 
 
     const PlaneToPixels to_layer{static_cast<float>(a), static_cast<float>(b - region.left()), static_cast<float>(c),
                                  static_cast<float>(d - region.top())};
-    const LayerKey key{*view, to_layer, region, clip_dev.translated(-region.topLeft()), factor, ratio};
-    if (!layer_key || !(*layer_key == key)) {
-        layer = render_cells(quads, to_layer, region.size(), key.clip, factor);
-        layer.setDevicePixelRatio(ratio);
-        layer_key = key;
+    const CellLayer::Key key{pr.view, to_layer, region, clip_dev.translated(-region.topLeft()), factor, ratio};
+    if (!layer || !(layer->key == key)) {
+        layer = CellLayer{key, render_cells(pr.quads, to_layer, region.size(), key.clip, factor)};
+        layer->image.setDevicePixelRatio(ratio);
     }
-    painter.drawImage(QPointF((region.left() - tx) / ratio, (region.top() - ty) / ratio), layer);
+    painter.drawImage(QPointF((region.left() - tx) / ratio, (region.top() - ty) / ratio), layer->image);
 }
 
-SolidArea::SolidArea(const DiagramFigure& figure) : figure_(figure), state_(std::make_unique<State>()) { }
+// Panes, then per axis its line, name, scale text, grid, ticks and tick labels.
+void draw_decorations(QPainter& painter, const SolidLayout& L, const PlotStyle& style, TextOutput output)
+{
+    const double s = L.px_per_pt;
+    const PlotStyle::Solid& solid = style.solid;
+    for (size_t i = 0; i < 3; ++i) {
+        const auto pen = line_pen(solid.pane[i], solid.pane_edge_pt * s, Qt::FlatCap, Qt::MiterJoin, solid.pane_alpha);
+        const auto fill = to_qcolor(solid.pane[i], solid.pane_alpha);
+        painter.setPen(pen ? *pen : QPen(Qt::NoPen));
+        painter.setBrush(fill ? QBrush(*fill) : QBrush(Qt::NoBrush));
+        painter.drawPolygon(L.panes[i]);
+    }
+    painter.setBrush(Qt::NoBrush);
+    const auto axis_pen = line_pen(style.frame, solid.axis_line_pt * s, Qt::SquareCap, Qt::RoundJoin);
+    const auto grid_pen = line_pen(style.grid, style.grid_width_pt * s, Qt::FlatCap, Qt::RoundJoin);
+    const auto tick_pen = line_pen(style.frame, style.tick_width_pt * s, Qt::SquareCap, Qt::RoundJoin);
+    const auto text_colour = to_qcolor(style.text);
+    const auto draw = [&](const std::optional<PlacedText>& t) {
+        if (t && text_colour)
+            draw_text(painter, *t, *text_colour, output);
+    };
+    for (const SolidAxisMarks& A : L.axes) {
+        if (axis_pen) {
+            painter.setPen(*axis_pen);
+            painter.drawLine(A.line);
+        }
+        draw(A.label);
+        draw(A.offset);
+        if (grid_pen) {
+            painter.setPen(*grid_pen);
+            for (const QPolygonF& g : A.grid)
+                painter.drawPolyline(g);
+        }
+        if (tick_pen) {
+            painter.setPen(*tick_pen);
+            for (const QLineF& t : A.ticks)
+                painter.drawLine(t);
+        }
+        for (const PlacedText& t : A.tick_labels)
+            draw(t);
+    }
+}
+
+} // namespace
+
+struct SolidArea::Cache {
+    std::optional<Projection> projection;
+    std::optional<CellLayer> layer;
+    std::optional<LayoutKey> layout_key;
+    std::optional<SolidLayout> layout; // none: nothing can be drawn on that canvas
+
+    const Projection& projection_for(const SolidMesh& mesh, const View3D& view)
+    {
+        if (!projection || !(projection->view == view)) {
+            projection = project(mesh, view);
+            layer.reset();
+        }
+        return *projection;
+    }
+};
+
+SolidArea::SolidArea(const DiagramFigure& figure, const PlotStyle& style) :
+    figure_(figure), plot_(solid_of(figure)), style_(style), mesh_(build_mesh(plot_, style_.background)),
+    cache_(std::make_unique<Cache>())
+{
+}
+
 SolidArea::~SolidArea() = default;
 
-void SolidArea::paint(QPainter& painter, const QRectF& canvas_px, double dpi, const View3D& view)
+const SolidLayout* SolidArea::layout(const QRectF& canvas, double dpi, const View3D& view) const
 {
-    State& st = *state_;
-    st.prepare(figure_);
-    const Layout& L = st.layout(figure_, canvas_px, dpi, view);
-    if (!L.ok)
+    const LayoutKey key{canvas, dpi, view};
+    if (!cache_->layout_key || !(*cache_->layout_key == key)) {
+        cache_->layout = make_solid_layout(figure_, plot_, mesh_->limits, style_, canvas, dpi, view);
+        cache_->layout_key = key;
+    }
+    return cache_->layout ? &*cache_->layout : nullptr;
+}
+
+void SolidArea::paint(QPainter& painter, const QRectF& canvas_px, double dpi, const View3D& view,
+                      TextOutput text_output) const
+{
+    const SolidLayout* L = layout(canvas_px, dpi, view);
+    if (!L)
         return;
-    const TextPainter text(painter.device(), dpi);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
-    draw_decorations(painter, L, text);
-    st.project(view);
-    st.paint_cells(painter, L.box, L.zoom, canvas_px);
-    text.draw(painter, L.title);
+    draw_decorations(painter, *L, style_, text_output);
+    const Projection& pr = cache_->projection_for(*mesh_, view);
+    if (!pr.quads.empty()) {
+        if (vector_target(painter))
+            paint_cell_shapes(painter, pr, L->screen(), L->box);
+        else
+            paint_cell_pixels(painter, pr, L->screen(), L->box, canvas_px, cache_->layer);
+    }
+    if (const auto colour = to_qcolor(style_.text); colour && L->title)
+        draw_text(painter, *L->title, *colour, text_output);
     painter.restore();
 }
 
-QRectF SolidArea::drawn_bounds(const QRectF& canvas_px, double dpi, const View3D& view)
+QRectF SolidArea::drawn_bounds(const QRectF& canvas_px, double dpi, const View3D& view) const
 {
-    State& st = *state_;
-    st.prepare(figure_);
-    const Layout& L = st.layout(figure_, canvas_px, dpi, view);
-    if (!L.ok)
-        return {};
-    // Cells never leave the box, which is included.
-    return decoration_bounds(L, TextPainter(measuring_device(), dpi));
+    const SolidLayout* L = layout(canvas_px, dpi, view);
+    // Text boxes are exact outlines; the anti-aliased rim touches one more pixel.
+    return L ? L->bounds(style_).adjusted(-1, -1, 1, 1) : QRectF();
 }
 
-std::vector<SolidArea::TickLabel> SolidArea::tick_labels(const QRectF& canvas_px, double dpi, const View3D& view)
+std::vector<TextBox> SolidArea::tick_labels(const QRectF& canvas_px, double dpi, const View3D& view) const
 {
-    std::vector<TickLabel> out;
-    for (const PlacedText& t : texts(canvas_px, dpi, view))
-        if (t.role == PlacedText::Role::TickLabel)
-            out.push_back({t.axis, t.text, t.box});
+    std::vector<TextBox> out = texts(canvas_px, dpi, view);
+    std::erase_if(out, [](const TextBox& t) { return t.role != TextRole::TickLabel; });
     return out;
 }
 
-std::vector<SolidArea::PlacedText> SolidArea::texts(const QRectF& canvas_px, double dpi, const View3D& view)
+std::vector<TextBox> SolidArea::texts(const QRectF& canvas_px, double dpi, const View3D& view) const
 {
-    State& st = *state_;
-    st.prepare(figure_);
-    const Layout& L = st.layout(figure_, canvas_px, dpi, view);
-    std::vector<PlacedText> out;
-    if (!L.ok)
-        return out;
-    const TextPainter measure(measuring_device(), dpi);
-    const auto add = [&](PlacedText::Role role, int axis, const TextItem& t) {
-        if (const auto p = measure.place(t))
-            out.push_back({role, axis, t.text, p->bounds});
-    };
-    for (int i = 0; i < 3; ++i) {
-        for (const TextItem& t : L.axes[i].tick_labels)
-            add(PlacedText::Role::TickLabel, i, t);
-        add(PlacedText::Role::Offset, i, L.axes[i].offset);
-        add(PlacedText::Role::AxisLabel, i, L.axes[i].label);
-    }
-    add(PlacedText::Role::Title, -1, L.title);
-    return out;
+    const SolidLayout* L = layout(canvas_px, dpi, view);
+    return L ? L->texts() : std::vector<TextBox>();
 }
 
 } // namespace virelle::plot

@@ -1,58 +1,62 @@
 #pragma once
-// The 3-D plot area of a solid figure. FigureRenderer owns one per solid
-// figure and forwards painting to it, so it may keep whatever does not change
-// between repaints (projected cells, sort order) for the next one.
+// The 3-D plot area of a solid figure: its layout (solid_layout.h) and a
+// painter. What it keeps between paints is a cache, so its methods are
+// const:
+//   the mesh        the figure's cells, built once with the area;
+//   the projection  the cells on the projection plane, back to front, for
+//                   the last view (a drag changes it, a resize does not);
+//   the cell layer  the cells painted into an image for pixel targets, for
+//                   the last view, size and placement;
+//   the layout      for the last canvas, resolution and view.
 
 #include <memory>
 #include <vector>
 
 #include <QRectF>
-#include <QString>
 
 #include "diagrams/figure.h"
-#include "plot/figure_renderer.h"
+#include "plot/solid_geometry.h"
+#include "plot/style.h"
+#include "plot/text.h"
 
 class QPainter;
 
 namespace virelle::plot {
 
+struct SolidLayout;
+struct SolidMesh; // the figure's cells, built once
+
 class SolidArea {
 public:
-    explicit SolidArea(const DiagramFigure& figure); // figure outlives the area
-    SolidArea(DiagramFigure&&) = delete; // so a temporary cannot be kept
+    // A figure that is not solid shows an empty box. The figure outlives the area.
+    explicit SolidArea(const DiagramFigure& figure, const PlotStyle& style = {});
+    SolidArea(DiagramFigure&&, const PlotStyle& = {}) = delete; // so a temporary cannot be kept
     ~SolidArea();
     SolidArea(const SolidArea&) = delete;
     SolidArea& operator=(const SolidArea&) = delete;
 
-    // canvas_px: the whole canvas in device pixels (white already painted).
-    void paint(QPainter& painter, const QRectF& canvas_px, double dpi, const View3D& view);
+    // canvas_px: the whole canvas in device pixels (background already painted).
+    void paint(QPainter& painter, const QRectF& canvas_px, double dpi, const View3D& view,
+               TextOutput text_output = TextOutput::Outlines) const;
 
     // Box of everything paint() draws, in the same device pixels.
-    QRectF drawn_bounds(const QRectF& canvas_px, double dpi, const View3D& view);
+    QRectF drawn_bounds(const QRectF& canvas_px, double dpi, const View3D& view) const;
 
-    // The tick labels paint() draws: axis (0 x, 1 y, 2 z), text, and the box
-    // it is measured to cover, in the same device pixels; in painting order.
-    struct TickLabel {
-        int axis = 0;
-        QString text;
-        QRectF box;
-    };
-    std::vector<TickLabel> tick_labels(const QRectF& canvas_px, double dpi, const View3D& view);
+    // The tick labels paint() draws, in painting order.
+    std::vector<TextBox> tick_labels(const QRectF& canvas_px, double dpi, const View3D& view) const;
 
     // Every text paint() draws, with the box it is measured to cover.
-    struct PlacedText {
-        enum class Role { TickLabel, Offset, AxisLabel, Title };
-        Role role = Role::TickLabel;
-        int axis = -1; // 0 x, 1 y, 2 z; -1 for the title
-        QString text;
-        QRectF box;
-    };
-    std::vector<PlacedText> texts(const QRectF& canvas_px, double dpi, const View3D& view);
+    std::vector<TextBox> texts(const QRectF& canvas_px, double dpi, const View3D& view) const;
 
 private:
-    struct State;
+    struct Cache;
+    const SolidLayout* layout(const QRectF& canvas, double dpi, const View3D& view) const;
+
     const DiagramFigure& figure_;
-    std::unique_ptr<State> state_;
+    const SolidPlot& plot_;
+    PlotStyle style_;
+    std::unique_ptr<const SolidMesh> mesh_;
+    std::unique_ptr<Cache> cache_; // changed by const methods: it only remembers
 };
 
 } // namespace virelle::plot

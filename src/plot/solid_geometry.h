@@ -7,9 +7,15 @@
 #include <vector>
 
 #include "diagrams/figure.h"
-#include "plot/figure_renderer.h"
 
 namespace virelle::plot {
+
+// Camera of a solid figure; the usual default view.
+struct View3D {
+    double elevation_deg = 30;
+    double azimuth_deg = -60;
+    friend bool operator==(const View3D&, const View3D&) = default;
+};
 
 using Vec3 = std::array<double, 3>;
 using Limits3 = std::array<AxisRange, 3>;

@@ -56,6 +56,8 @@ constexpr OptionSpec kOptions[] = {
      "the canvas in pixels at 100 pixels per inch, each 50 to 4000 (default 630x630, the "
      "diagram window's)"},
     {"dpi", "N", "dots per inch of raster files, 10 to 1200 (default 400)"},
+    {"text-as-paths", nullptr, ".svg and .pdf: texts as glyph outlines instead of text (for publishers who ask for "
+                               "outlined fonts)"},
     {"h,help", nullptr, "this text"},
 };
 
@@ -67,6 +69,7 @@ struct Request {
     FileFormat format = FileFormat::Png;
     int width_px = 630, height_px = 630;
     double dpi = exporting::kSaveDpi;
+    bool text_as_paths = false;
 };
 
 // Why a run does not go ahead, and the exit status that says so.
@@ -191,7 +194,7 @@ std::string settings_help()
 std::string help_text()
 {
     std::string out = "usage: virelle-render SYSTEM -o FILE [--set NAME=VALUE]... [--format FORMAT]\n"
-                      "                     [--size WIDTHxHEIGHT] [--dpi N]\n"
+                      "                     [--size WIDTHxHEIGHT] [--dpi N] [--text-as-paths]\n"
                       "\n"
                       "Draws one diagram and writes it to FILE: .png, .jpg, .tif (raster, at the\n"
                       "given resolution), .svg or .pdf (vector). With -o - the file goes to standard\n"
@@ -373,6 +376,7 @@ std::variant<Request, Refusal> read_request(const QCommandLineParser& parser)
         return *refusal;
     if (auto refusal = read_size_and_dpi(parser, request))
         return *refusal;
+    request.text_as_paths = parser.isSet(QStringLiteral("text-as-paths"));
     if (auto refusal = resolve_settings(parser.values(QStringLiteral("set")), request))
         return *refusal;
     return request;
@@ -397,14 +401,20 @@ void quiet_qt_messages(QtMsgType type, const QMessageLogContext& context, const 
     std::cerr << qFormatLogMessage(type, context, message).toStdString() << '\n';
 }
 
+exporting::ExportOptions export_options(const Request& request)
+{
+    return {request.dpi, request.text_as_paths};
+}
+
 Refusal write_failure(const std::string& message)
 {
     return {kExitWriteFailed, message};
 }
 
-std::optional<Refusal> write_to_standard_output(plot::FigureRenderer& renderer, const Request& request, QSizeF size_in)
+std::optional<Refusal> write_to_standard_output(const plot::FigureRenderer& renderer, const Request& request,
+                                                QSizeF size_in)
 {
-    const auto encoded = exporting::encode_figure(renderer, request.format, size_in, request.dpi);
+    const auto encoded = exporting::encode_figure(renderer, request.format, size_in, export_options(request));
     if (!encoded.ok)
         return write_failure("cannot write to standard output: " + encoded.error);
     const auto size = static_cast<std::size_t>(encoded.bytes.size());
@@ -427,7 +437,7 @@ std::optional<Refusal> render(const Request& request, char* program)
     const QSizeF size_in(request.width_px / 100.0, request.height_px / 100.0);
     if (request.output == kStandardOutput)
         return write_to_standard_output(renderer, request, size_in);
-    const auto written = exporting::write_figure(renderer, request.output, size_in, request.dpi);
+    const auto written = exporting::write_figure(renderer, request.output, size_in, export_options(request));
     if (!written.ok)
         return write_failure(written.error);
     return std::nullopt;

@@ -10,8 +10,10 @@
 #include "colour/spectral_locus.h"
 #include "diagrams/builders.h"
 #include "diagrams/sample_grid.h"
+#include "figure_parts.h"
 
 using namespace virelle;
+using virelle::testing::flat_plot;
 
 namespace {
 
@@ -36,7 +38,7 @@ template <typename T>
 std::vector<T> elements_of(const DiagramFigure& f)
 {
     std::vector<T> out;
-    for (const auto& e : f.elements)
+    for (const auto& e : flat_plot(f).elements)
         if (const auto* p = std::get_if<T>(&e))
             out.push_back(*p);
     return out;
@@ -67,21 +69,22 @@ TEST(ChromaticityDiagrams, DefaultFigures)
     for (const auto& d : kDiagrams) {
         SCOPED_TRACE(d.name);
         const DiagramFigure f = d.build(s);
-        EXPECT_EQ(f.kind, DiagramFigure::Kind::Flat);
-        EXPECT_EQ(f.raster.rows, 600);
-        EXPECT_EQ(f.raster.cols, 600);
-        EXPECT_EQ(f.raster.colours.size(), 600u * 600u);
-        EXPECT_EQ(f.raster.x_first, 0.0);
-        EXPECT_EQ(f.raster.x_last, d.first_last);
-        EXPECT_EQ(f.raster.y_first, 0.0);
-        EXPECT_EQ(f.raster.y_last, d.second_last);
-        EXPECT_FALSE(f.x_limits.has_value());
-        EXPECT_FALSE(f.y_limits.has_value());
-        EXPECT_TRUE(f.equal_aspect);
-        EXPECT_FALSE(f.axes_hidden);
-        EXPECT_TRUE(f.grid);
-        EXPECT_EQ(f.x_label, d.x_label);
-        EXPECT_EQ(f.y_label, d.y_label);
+        ASSERT_NE(f.flat(), nullptr);
+        const FlatPlot& plot = *f.flat();
+        EXPECT_EQ(plot.raster.rows, 600);
+        EXPECT_EQ(plot.raster.cols, 600);
+        EXPECT_EQ(plot.raster.colours.size(), 600u * 600u);
+        EXPECT_EQ(plot.raster.x_first, 0.0);
+        EXPECT_EQ(plot.raster.x_last, d.first_last);
+        EXPECT_EQ(plot.raster.y_first, 0.0);
+        EXPECT_EQ(plot.raster.y_last, d.second_last);
+        EXPECT_FALSE(plot.x_limits.has_value());
+        EXPECT_FALSE(plot.y_limits.has_value());
+        EXPECT_TRUE(plot.equal_aspect);
+        EXPECT_FALSE(plot.axes_hidden);
+        EXPECT_TRUE(plot.grid);
+        EXPECT_EQ(plot.x_label, d.x_label);
+        EXPECT_EQ(plot.y_label, d.y_label);
         EXPECT_EQ(f.typography.title.family, "Arial");
         EXPECT_EQ(f.typography.title.size_pt, 14);
         EXPECT_TRUE(f.typography.title.bold);
@@ -91,8 +94,8 @@ TEST(ChromaticityDiagrams, DefaultFigures)
         EXPECT_FALSE(f.typography.tick_label.bold);
 
         // The locus line first, then dot and label for each mark in turn.
-        ASSERT_EQ(f.elements.size(), 1u + 2u * 12u);
-        const auto* line = std::get_if<FigureLine>(&f.elements[0]);
+        ASSERT_EQ(plot.elements.size(), 1u + 2u * 12u);
+        const auto* line = std::get_if<FigureLine>(&plot.elements[0]);
         ASSERT_NE(line, nullptr);
         const auto& closed = spectral_locus(d.plane).closed;
         ASSERT_EQ(line->points.size(), 472u);
@@ -103,8 +106,8 @@ TEST(ChromaticityDiagrams, DefaultFigures)
         EXPECT_EQ(line->width_pt, 1.0);
 
         for (size_t k = 0; k < 12; ++k) {
-            const auto* dot = std::get_if<DotMarker>(&f.elements[1 + 2 * k]);
-            const auto* text = std::get_if<FigureText>(&f.elements[2 + 2 * k]);
+            const auto* dot = std::get_if<DotMarker>(&plot.elements[1 + 2 * k]);
+            const auto* text = std::get_if<FigureText>(&plot.elements[2 + 2 * k]);
             ASSERT_NE(dot, nullptr) << k;
             ASSERT_NE(text, nullptr) << k;
             const int target = 440 + 20 * static_cast<int>(k);
@@ -160,8 +163,8 @@ TEST(ChromaticityDiagrams, EverySampleIsWhiteOutsideAndConvertedInside)
                 s.*d.resolution = n;
                 s.bright_Y = bright;
                 const DiagramFigure f = d.build(s);
-                ASSERT_EQ(f.raster.rows, n);
-                ASSERT_EQ(f.raster.cols, n);
+                ASSERT_EQ(flat_plot(f).raster.rows, n);
+                ASSERT_EQ(flat_plot(f).raster.cols, n);
                 const double Y = d.plane == ChromaticityPlane::xy ? static_cast<double>(bright) / 100 : 0.5;
                 const auto firsts = sample_axis(0, d.first_last, static_cast<int>(n));
                 const auto seconds = sample_axis(0, d.second_last, static_cast<int>(n));
@@ -178,7 +181,7 @@ TEST(ChromaticityDiagrams, EverySampleIsWhiteOutsideAndConvertedInside)
                                                                      seconds[static_cast<size_t>(r)], Y)
                                                    : kWhite;
                         n_inside += inside[i];
-                        ASSERT_EQ(f.raster.at(r, c), want) << "row " << r << " col " << c;
+                        ASSERT_EQ(flat_plot(f).raster.at(r, c), want) << "row " << r << " col " << c;
                     }
                 }
                 EXPECT_GT(n_inside, static_cast<size_t>(n * n / 5));
@@ -194,14 +197,14 @@ TEST(ChromaticityDiagrams, BottomRowAndLeftColumnAreWhite)
         DiagramSettings s;
         s.*d.resolution = 800;
         const DiagramFigure f = d.build(s);
-        ASSERT_EQ(f.raster.rows, 800);
+        ASSERT_EQ(flat_plot(f).raster.rows, 800);
         for (int k = 0; k < 800; ++k) {
-            ASSERT_EQ(f.raster.at(0, k), kWhite) << "bottom row, col " << k;
-            ASSERT_EQ(f.raster.at(k, 0), kWhite) << "left column, row " << k;
+            ASSERT_EQ(flat_plot(f).raster.at(0, k), kWhite) << "bottom row, col " << k;
+            ASSERT_EQ(flat_plot(f).raster.at(k, 0), kWhite) << "left column, row " << k;
         }
         // Every colour is in range: no NaN or infinity from the v' = 0 row or
         // from y = 0 reaches the raster.
-        for (const auto& c : f.raster.colours)
+        for (const auto& c : flat_plot(f).raster.colours)
             ASSERT_TRUE(c.r >= 0 && c.r <= 1 && c.g >= 0 && c.g <= 1 && c.b >= 0 && c.b <= 1);
     }
 }
@@ -216,7 +219,7 @@ TEST(ChromaticityDiagrams, ColoursWhereTheyBelong)
     const DiagramFigure f = build_Yxy_diagram(s);
     const double dx = 0.8 / 799, dy = 0.85 / 799;
     auto at = [&](double x, double y) {
-        return f.raster.at(static_cast<int>(std::lround(y / dy)), static_cast<int>(std::lround(x / dx)));
+        return flat_plot(f).raster.at(static_cast<int>(std::lround(y / dy)), static_cast<int>(std::lround(x / dx)));
     };
 
     const RGB white_point = at(0.3127, 0.3290);
@@ -233,8 +236,8 @@ TEST(ChromaticityDiagrams, ColoursWhereTheyBelong)
     const int col = static_cast<int>(std::lround(0.5 / dx));
     const double y_line = a.y + (col * dx - a.x) * (b.y - a.y) / (b.x - a.x);
     const int row_below = static_cast<int>(std::floor(y_line / dy));
-    const RGB above = f.raster.at(row_below + 1, col);
-    const RGB below = f.raster.at(row_below, col);
+    const RGB above = flat_plot(f).raster.at(row_below + 1, col);
+    const RGB below = flat_plot(f).raster.at(row_below, col);
     EXPECT_EQ(below, kWhite);
     EXPECT_NE(above, kWhite);
     EXPECT_GT(above.r, above.g); // a purple
@@ -248,21 +251,21 @@ TEST(ChromaticityDiagrams, BrightnessZeroIsBlackInsideAndUvIgnoresIt)
     s.bright_Y = 0;
     const DiagramFigure dark = build_Yxy_diagram(s);
     size_t black = 0;
-    for (const auto& c : dark.raster.colours) {
+    for (const auto& c : flat_plot(dark).raster.colours) {
         ASSERT_TRUE(c == kWhite || c == kBlack) << c.r << " " << c.g << " " << c.b;
         black += c == kBlack;
     }
     EXPECT_GT(black, 120u * 120u / 5);
 
     // u'v' always draws at Y = 0.5.
-    const auto uv0 = build_uvprime_diagram(s).raster.colours;
+    const auto uv0 = flat_plot(build_uvprime_diagram(s)).raster.colours;
     s.bright_Y = 100;
-    const auto uv100 = build_uvprime_diagram(s).raster.colours;
+    const auto uv100 = flat_plot(build_uvprime_diagram(s)).raster.colours;
     EXPECT_EQ(uv0, uv100);
     s.bright_Y = 50;
-    EXPECT_EQ(build_uvprime_diagram(s).raster.colours, uv0);
+    EXPECT_EQ(flat_plot(build_uvprime_diagram(s)).raster.colours, uv0);
     // ... and that is not simply the Yxy picture at the same setting.
-    EXPECT_NE(build_Yxy_diagram(s).raster.colours, uv0);
+    EXPECT_NE(flat_plot(build_Yxy_diagram(s)).raster.colours, uv0);
 }
 
 TEST(ChromaticityDiagrams, WavelengthAndGridSwitchesAreIndependent)
@@ -282,8 +285,8 @@ TEST(ChromaticityDiagrams, WavelengthAndGridSwitchesAreIndependent)
             s.WL = c.WL;
             s.GL = c.GL;
             const DiagramFigure f = d.build(s);
-            EXPECT_EQ(f.elements.size(), c.elements);
-            EXPECT_EQ(f.grid, c.grid);
+            EXPECT_EQ(flat_plot(f).elements.size(), c.elements);
+            EXPECT_EQ(flat_plot(f).grid, c.grid);
             EXPECT_EQ(elements_of<FigureLine>(f).size(), 1u);
             EXPECT_EQ(elements_of<DotMarker>(f).size(), c.elements == 25 ? 12u : 0u);
             EXPECT_EQ(elements_of<FigureText>(f).size(), c.elements == 25 ? 12u : 0u);
@@ -299,11 +302,11 @@ TEST(ChromaticityDiagrams, SmallestAndLargestGrids)
             DiagramSettings s;
             s.*d.resolution = n;
             const DiagramFigure f = d.build(s);
-            EXPECT_EQ(f.raster.rows, n);
-            EXPECT_EQ(f.raster.cols, n);
-            EXPECT_EQ(f.raster.colours.size(), static_cast<size_t>(n * n));
-            EXPECT_EQ(f.raster.x_last, d.first_last);
-            EXPECT_EQ(f.raster.y_last, d.second_last);
+            EXPECT_EQ(flat_plot(f).raster.rows, n);
+            EXPECT_EQ(flat_plot(f).raster.cols, n);
+            EXPECT_EQ(flat_plot(f).raster.colours.size(), static_cast<size_t>(n * n));
+            EXPECT_EQ(flat_plot(f).raster.x_last, d.first_last);
+            EXPECT_EQ(flat_plot(f).raster.y_last, d.second_last);
         }
     }
 }
@@ -347,9 +350,9 @@ TEST(ChromaticityDiagrams, SettingsOutsideTheirRangesStayBounded)
         s.xy_resolution = s.uv_resolution = c.resolution;
         s.bright_Y = c.bright;
         const DiagramFigure xy = build_Yxy_diagram(s);
-        EXPECT_EQ(xy.raster.rows, c.expected_n);
+        EXPECT_EQ(flat_plot(xy).raster.rows, c.expected_n);
         EXPECT_EQ(xy.title, c.title);
-        EXPECT_EQ(build_uvprime_diagram(s).raster.cols, c.expected_n);
+        EXPECT_EQ(flat_plot(build_uvprime_diagram(s)).raster.cols, c.expected_n);
     }
 }
 

@@ -13,10 +13,12 @@
 
 #include "diagrams/figure.h"
 #include "export/write_figure.h"
+#include "figure_parts.h"
 #include "plot/figure_renderer.h"
 
 using namespace virelle;
 using virelle::exporting::write_figure;
+using virelle::testing::flat_plot;
 
 namespace {
 
@@ -24,19 +26,20 @@ std::shared_ptr<const DiagramFigure> small_figure()
 {
     auto f = std::make_shared<DiagramFigure>();
     f->title = "Test Figure";
-    f->x_label = "x";
-    f->y_label = "y";
-    f->raster.rows = 4;
-    f->raster.cols = 4;
-    f->raster.colours.assign(16, RGB{0.2, 0.4, 0.8});
-    f->raster.x_first = 0;
-    f->raster.x_last = 1;
-    f->raster.y_first = 0;
-    f->raster.y_last = 1;
-    f->grid = true;
-    f->equal_aspect = true;
+    FlatPlot& plot = flat_plot(*f);
+    plot.x_label = "x";
+    plot.y_label = "y";
+    plot.raster.rows = 4;
+    plot.raster.cols = 4;
+    plot.raster.colours.assign(16, RGB{0.2, 0.4, 0.8});
+    plot.raster.x_first = 0;
+    plot.raster.x_last = 1;
+    plot.raster.y_first = 0;
+    plot.raster.y_last = 1;
+    plot.grid = true;
+    plot.equal_aspect = true;
     // A label beyond the top edge must survive the crop.
-    f->elements.push_back(FigureText{{0.5, 1.2}, "beyond", 10, std::nullopt, HAlign::Center, VAlign::Center});
+    plot.elements.push_back(FigureText{{0.5, 1.2}, "beyond", 10, std::nullopt, HAlign::Center, VAlign::Center});
     return f;
 }
 
@@ -136,10 +139,10 @@ TEST(Export, EncodedBytesAreTheFilesBytes)
     plot::FigureRenderer renderer(small_figure());
     for (const char* name : {"f.png", "f.jpg", "f.tif", "f.svg"}) {
         const std::string path = dir.filePath(name).toStdString();
-        ASSERT_TRUE(write_figure(renderer, path, kCanvasIn, 100).ok) << name;
+        ASSERT_TRUE(write_figure(renderer, path, kCanvasIn, {100}).ok) << name;
         QFile file(QString::fromStdString(path));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        const auto encoded = exporting::encode_figure(renderer, *exporting::format_for_path(path), kCanvasIn, 100);
+        const auto encoded = exporting::encode_figure(renderer, *exporting::format_for_path(path), kCanvasIn, {100});
         ASSERT_TRUE(encoded.ok) << encoded.error;
         EXPECT_GT(encoded.bytes.size(), 100) << name;
         EXPECT_EQ(encoded.bytes, file.readAll()) << name;

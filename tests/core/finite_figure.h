@@ -39,8 +39,11 @@ inline ::testing::AssertionResult finite_point(const PointF& p)
     return ::testing::AssertionFailure() << "point (" << p.x << ", " << p.y << ")";
 }
 
-inline ::testing::AssertionResult finite_figure(const DiagramFigure& fig)
+inline ::testing::AssertionResult finite_figure(const DiagramFigure& figure)
 {
+    if (!figure.flat())
+        return ::testing::AssertionFailure() << "not a flat figure";
+    const FlatPlot& fig = *figure.flat();
     const ColourRaster& r = fig.raster;
     if (r.colours.size() != static_cast<size_t>(r.rows) * static_cast<size_t>(r.cols))
         return ::testing::AssertionFailure()

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "diagrams/builders.h"
+#include "figure_parts.h"
 
 using namespace virelle;
+using virelle::testing::solid_plot;
 
 namespace {
 
@@ -32,11 +34,11 @@ double chroma(const RGB& c)
 TEST(HsvCylinder, FigureDescribesASolidWithItsTexts)
 {
     const DiagramFigure f = build_HSV_cylinder(DiagramSettings{});
-    EXPECT_EQ(f.kind, DiagramFigure::Kind::Solid);
+    EXPECT_NE(f.solid(), nullptr);
     EXPECT_EQ(f.title, "HSV Diagram");
-    EXPECT_EQ(f.x_label, "S");
-    EXPECT_EQ(f.y_label, "S");
-    EXPECT_EQ(f.z_label, "V");
+    EXPECT_EQ(solid_plot(f).x_label, "S");
+    EXPECT_EQ(solid_plot(f).y_label, "S");
+    EXPECT_EQ(solid_plot(f).z_label, "V");
     EXPECT_EQ(f.typography.title.size_pt, 14);
     EXPECT_TRUE(f.typography.axis_label.bold);
     EXPECT_EQ(f.typography.tick_label.family, "Arial");
@@ -52,9 +54,9 @@ TEST(HsvCylinder, OneSurfacePerHeightWithEveryRowAndColumn)
     const Case cases[] = {{72, 20, 20, 26'980}, {10, 10, 10, 810}, {180, 50, 50, 438'550}};
     for (const auto& c : cases) {
         const DiagramFigure f = build_HSV_cylinder(cylinder(0, 1.6, c.theta, c.r, c.z));
-        ASSERT_EQ(f.surfaces.size(), static_cast<size_t>(c.z)) << c.theta;
+        ASSERT_EQ(solid_plot(f).surfaces.size(), static_cast<size_t>(c.z)) << c.theta;
         size_t cells = 0;
-        for (const ColourSurface& s : f.surfaces) {
+        for (const ColourSurface& s : solid_plot(f).surfaces) {
             EXPECT_EQ(s.rows, c.r);
             EXPECT_EQ(s.cols, c.theta);
             const size_t n = static_cast<size_t>(c.r) * c.theta;
@@ -71,8 +73,8 @@ TEST(HsvCylinder, OneSurfacePerHeightWithEveryRowAndColumn)
 TEST(HsvCylinder, LayersAreDiscsFromTheLowestUp)
 {
     const DiagramFigure f = build_HSV_cylinder(DiagramSettings{}); // 72 angles 0..1.6π, 20 radii, 20 heights
-    for (size_t k = 0; k < f.surfaces.size(); ++k) {
-        const ColourSurface& s = f.surfaces[k];
+    for (size_t k = 0; k < solid_plot(f).surfaces.size(); ++k) {
+        const ColourSurface& s = solid_plot(f).surfaces[k];
         const double height = k == 19 ? 1.0 : static_cast<double>(k) / 19;
         for (double z : s.z)
             ASSERT_DOUBLE_EQ(z, height) << "layer " << k;
@@ -95,14 +97,14 @@ TEST(HsvCylinder, ColoursFollowHueSaturationAndValue)
 {
     const DiagramFigure f = build_HSV_cylinder(DiagramSettings{});
     // The lowest disc is black all over.
-    for (const RGB& c : f.surfaces.front().colours)
+    for (const RGB& c : solid_plot(f).surfaces.front().colours)
         ASSERT_EQ(c, (RGB{0, 0, 0}));
     // The top disc at radius 1 and angle 0 is pure red.
-    const ColourSurface& top = f.surfaces.back();
+    const ColourSurface& top = solid_plot(f).surfaces.back();
     EXPECT_EQ(top.colours[top.index(19, 0)], (RGB{1, 0, 0}));
     // The innermost ring (saturation 0.01) is a near-neutral grey of its value.
-    for (size_t k = 0; k < f.surfaces.size(); ++k) {
-        const ColourSurface& s = f.surfaces[k];
+    for (size_t k = 0; k < solid_plot(f).surfaces.size(); ++k) {
+        const ColourSurface& s = solid_plot(f).surfaces[k];
         const double v = s.z.front();
         for (int i = 0; i < s.cols; ++i) {
             const RGB& c = s.colours[s.index(0, i)];
@@ -120,7 +122,7 @@ TEST(HsvCylinder, HueIsTheAngleOverTheFullCircle)
 {
     // Seven angles over the full circle: hues 0, 1/6, ..., 1 (no modulo; 1 is red again).
     const DiagramFigure f = build_HSV_cylinder(cylinder(0, 2, 7, 10, 10));
-    const ColourSurface& top = f.surfaces.back();
+    const ColourSurface& top = solid_plot(f).surfaces.back();
     const RGB expected[7] = {{1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 1, 1}, {0, 0, 1}, {1, 0, 1}, {1, 0, 0}};
     for (int i = 0; i < 7; ++i) {
         const RGB& c = top.colours[top.index(9, i)];
@@ -130,7 +132,7 @@ TEST(HsvCylinder, HueIsTheAngleOverTheFullCircle)
     }
     // A range that starts late: the first column takes the start angle's hue.
     const DiagramFigure late = build_HSV_cylinder(cylinder(4.0 / 3, 2, 10, 10, 10));
-    const ColourSurface& rim = late.surfaces.back();
+    const ColourSurface& rim = solid_plot(late).surfaces.back();
     const RGB& blue = rim.colours[rim.index(9, 0)];
     EXPECT_NEAR(blue.b, 1, 1e-12);
     EXPECT_NEAR(blue.r, 0, 1e-12);
@@ -140,8 +142,8 @@ TEST(HsvCylinder, HueIsTheAngleOverTheFullCircle)
 TEST(HsvCylinder, EqualAnglesCollapseEachDiscOntoOneRay)
 {
     const DiagramFigure f = build_HSV_cylinder(cylinder(0.7, 0.7, 72, 20, 20));
-    ASSERT_EQ(f.surfaces.size(), 20u);
-    for (const ColourSurface& s : f.surfaces) {
+    ASSERT_EQ(solid_plot(f).surfaces.size(), 20u);
+    for (const ColourSurface& s : solid_plot(f).surfaces) {
         ASSERT_EQ(s.cols, 72);
         for (int j = 0; j < s.rows; ++j)
             for (int i = 1; i < s.cols; ++i) {

@@ -11,10 +11,12 @@
 
 #include "diagrams/builders.h"
 #include "diagrams/sample_grid.h"
+#include "figure_parts.h"
 #include "finite_figure.h"
 
 using namespace virelle;
 using virelle::testing::finite_figure;
+using virelle::testing::flat_plot;
 
 namespace {
 
@@ -41,17 +43,17 @@ TEST(HsvWheel, FrameIsTheSameAtEveryResolution)
             const std::string what = "N " + std::to_string(n) + ", GL " + std::to_string(GL);
             EXPECT_TRUE(finite_figure(fig)) << what;
 
-            EXPECT_EQ(fig.kind, DiagramFigure::Kind::Flat) << what;
+            EXPECT_NE(fig.flat(), nullptr) << what;
             EXPECT_EQ(fig.title, "HSV Color Wheel (V=1.0)") << what;
-            EXPECT_TRUE(fig.x_label.empty()) << what;
-            EXPECT_TRUE(fig.y_label.empty()) << what;
-            EXPECT_FALSE(fig.grid) << what;
-            EXPECT_TRUE(fig.equal_aspect) << what;
-            EXPECT_TRUE(fig.axes_hidden) << what;
-            EXPECT_EQ(fig.x_limits, (AxisRange{-1.25, 1.25})) << what;
-            EXPECT_EQ(fig.y_limits, (AxisRange{-1.25, 1.25})) << what;
+            EXPECT_TRUE(flat_plot(fig).x_label.empty()) << what;
+            EXPECT_TRUE(flat_plot(fig).y_label.empty()) << what;
+            EXPECT_FALSE(flat_plot(fig).grid) << what;
+            EXPECT_TRUE(flat_plot(fig).equal_aspect) << what;
+            EXPECT_TRUE(flat_plot(fig).axes_hidden) << what;
+            EXPECT_EQ(flat_plot(fig).x_limits, (AxisRange{-1.25, 1.25})) << what;
+            EXPECT_EQ(flat_plot(fig).y_limits, (AxisRange{-1.25, 1.25})) << what;
 
-            const ColourRaster& r = fig.raster;
+            const ColourRaster& r = flat_plot(fig).raster;
             EXPECT_EQ(r.rows, n) << what;
             EXPECT_EQ(r.cols, n) << what;
             EXPECT_EQ(r.x_first, -1.0);
@@ -60,8 +62,8 @@ TEST(HsvWheel, FrameIsTheSameAtEveryResolution)
             EXPECT_EQ(r.y_last, 1.0);
 
             // The rim, then each tick followed by its label.
-            ASSERT_EQ(fig.elements.size(), 25u) << what;
-            const auto* rim = std::get_if<CircleOutline>(&fig.elements[0]);
+            ASSERT_EQ(flat_plot(fig).elements.size(), 25u) << what;
+            const auto* rim = std::get_if<CircleOutline>(&flat_plot(fig).elements[0]);
             ASSERT_NE(rim, nullptr) << what;
             EXPECT_EQ(rim->centre, (PointF{0, 0}));
             EXPECT_EQ(rim->radius, 1.0);
@@ -71,8 +73,8 @@ TEST(HsvWheel, FrameIsTheSameAtEveryResolution)
                 const int deg = 30 * k;
                 const double c = std::cos(deg * std::numbers::pi / 180.0);
                 const double sn = std::sin(deg * std::numbers::pi / 180.0);
-                const auto* tick = std::get_if<FigureLine>(&fig.elements[static_cast<size_t>(1 + 2 * k)]);
-                const auto* label = std::get_if<FigureText>(&fig.elements[static_cast<size_t>(2 + 2 * k)]);
+                const auto* tick = std::get_if<FigureLine>(&flat_plot(fig).elements[static_cast<size_t>(1 + 2 * k)]);
+                const auto* label = std::get_if<FigureText>(&flat_plot(fig).elements[static_cast<size_t>(2 + 2 * k)]);
                 ASSERT_NE(tick, nullptr) << what << " tick " << deg;
                 ASSERT_NE(label, nullptr) << what << " label " << deg;
                 ASSERT_EQ(tick->points.size(), 2u);
@@ -119,7 +121,7 @@ TEST(HsvWheel, HuesRunCounterClockwiseFromRedAtTheRight)
     const Case cases[] = {{0, {1, 0, 0}},   {60, {1, 1, 0}},  {120, {0, 1, 0}},
                           {180, {0, 1, 1}}, {240, {0, 0, 1}}, {300, {1, 0, 1}}};
     for (IntParam n : {100, 101}) {
-        const ColourRaster r = build_HSV_wheel(wheel_settings(1.0, n)).raster;
+        const ColourRaster r = flat_plot(build_HSV_wheel(wheel_settings(1.0, n))).raster;
         const auto axis = sample_axis(-1.0, 1.0, static_cast<int>(n));
         const auto index_of = [&](double v) {
             return static_cast<int>(
@@ -139,7 +141,7 @@ TEST(HsvWheel, HuesRunCounterClockwiseFromRedAtTheRight)
     }
 
     // With an odd N the ends of the middle row and column lie on the rim.
-    const ColourRaster r = build_HSV_wheel(wheel_settings(1.0, 101)).raster;
+    const ColourRaster r = flat_plot(build_HSV_wheel(wheel_settings(1.0, 101))).raster;
     struct End {
         int row, col;
         RGB colour;
@@ -158,7 +160,7 @@ TEST(HsvWheel, HuesRunCounterClockwiseFromRedAtTheRight)
 
     // Just above the positive x axis the red leans to yellow, just below
     // (a negative angle, hue close to 1) to magenta.
-    const ColourRaster even = build_HSV_wheel(wheel_settings(1.0, 100)).raster;
+    const ColourRaster even = flat_plot(build_HSV_wheel(wheel_settings(1.0, 100))).raster;
     const RGB above = even.at(50, 97), below = even.at(49, 97);
     EXPECT_EQ(above.r, 1.0);
     EXPECT_EQ(below.r, 1.0);
@@ -172,7 +174,7 @@ TEST(HsvWheel, HuesRunCounterClockwiseFromRedAtTheRight)
 TEST(HsvWheel, OutsideTheRimIsWhiteAndTheRimIsNot)
 {
     for (IntParam n : {11, 100, 101, 799}) {
-        const ColourRaster r = build_HSV_wheel(wheel_settings(0.5, n)).raster;
+        const ColourRaster r = flat_plot(build_HSV_wheel(wheel_settings(0.5, n))).raster;
         const auto axis = sample_axis(-1.0, 1.0, static_cast<int>(n));
         const int last = static_cast<int>(n) - 1;
         for (int row : {0, last})
@@ -204,7 +206,7 @@ TEST(HsvWheel, CentreOfAnOddGridIsTheGreyOfV)
     for (double V : {0.0, 0.3, 0.7, 1.0})
         for (IntParam n : {11, 101, 799}) {
             const int mid = static_cast<int>(n) / 2;
-            const RGB c = build_HSV_wheel(wheel_settings(V, n)).raster.at(mid, mid);
+            const RGB c = flat_plot(build_HSV_wheel(wheel_settings(V, n))).raster.at(mid, mid);
             for (double ch : {c.r, c.g, c.b})
                 EXPECT_NEAR(ch, V, 1e-12) << "V " << V << " N " << n << " " << c;
         }
@@ -219,7 +221,7 @@ TEST(HsvWheel, ZeroValueIsABlackDiscOnWhite)
     for (int j = 0; j < 51; ++j)
         for (int i = 0; i < 51; ++i) {
             const bool outside = radius_of(axis[static_cast<size_t>(i)], axis[static_cast<size_t>(j)]) > 1.0;
-            ASSERT_EQ(fig.raster.at(j, i), outside ? kWhite : kBlack) << "sample " << j << "," << i;
+            ASSERT_EQ(flat_plot(fig).raster.at(j, i), outside ? kWhite : kBlack) << "sample " << j << "," << i;
         }
 }
 
@@ -228,8 +230,8 @@ TEST(HsvWheel, DegenerateResolutionsStayFinite)
     for (IntParam n : {0, 1, 2}) {
         const DiagramFigure fig = build_HSV_wheel(wheel_settings(1.0, n));
         EXPECT_TRUE(finite_figure(fig)) << "N " << n;
-        EXPECT_EQ(fig.raster.rows, n);
-        EXPECT_EQ(fig.elements.size(), 25u);
+        EXPECT_EQ(flat_plot(fig).raster.rows, n);
+        EXPECT_EQ(flat_plot(fig).elements.size(), 25u);
     }
 }
 

@@ -18,11 +18,13 @@
 #include "colour/conversions.h"
 #include "diagrams/builders.h"
 #include "diagrams/sample_grid.h"
+#include "figure_parts.h"
 #include "finite_figure.h"
 #include "settings/diagram_system.h"
 
 using namespace virelle;
 using virelle::testing::finite_figure;
+using virelle::testing::flat_plot;
 
 namespace {
 
@@ -187,7 +189,7 @@ protected:
 std::vector<ReferenceLine> reference_lines(const DiagramFigure& fig)
 {
     std::vector<ReferenceLine> out;
-    for (const auto& e : fig.elements)
+    for (const auto& e : flat_plot(fig).elements)
         if (const auto* r = std::get_if<ReferenceLine>(&e))
             out.push_back(*r);
     return out;
@@ -199,17 +201,17 @@ TEST_P(Plane, DefaultsGiveTheWholeLayout)
     const DiagramSettings s;
     const DiagramFigure fig = p.build(s);
 
-    EXPECT_EQ(fig.kind, DiagramFigure::Kind::Flat);
+    EXPECT_NE(fig.flat(), nullptr);
     EXPECT_EQ(fig.title, std::string(p.name) + " Diagram (L*=50)");
-    EXPECT_EQ(fig.x_label, p.x_label);
-    EXPECT_EQ(fig.y_label, p.y_label);
-    EXPECT_TRUE(fig.grid);
-    EXPECT_TRUE(fig.equal_aspect);
-    EXPECT_FALSE(fig.axes_hidden);
-    EXPECT_FALSE(fig.x_limits.has_value());
-    EXPECT_FALSE(fig.y_limits.has_value());
+    EXPECT_EQ(flat_plot(fig).x_label, p.x_label);
+    EXPECT_EQ(flat_plot(fig).y_label, p.y_label);
+    EXPECT_TRUE(flat_plot(fig).grid);
+    EXPECT_TRUE(flat_plot(fig).equal_aspect);
+    EXPECT_FALSE(flat_plot(fig).axes_hidden);
+    EXPECT_FALSE(flat_plot(fig).x_limits.has_value());
+    EXPECT_FALSE(flat_plot(fig).y_limits.has_value());
 
-    const ColourRaster& r = fig.raster;
+    const ColourRaster& r = flat_plot(fig).raster;
     EXPECT_EQ(r.rows, 600);
     EXPECT_EQ(r.cols, 600);
     EXPECT_EQ(r.x_first, static_cast<double>(s.*p.x_min));
@@ -219,7 +221,7 @@ TEST_P(Plane, DefaultsGiveTheWholeLayout)
     EXPECT_TRUE(finite_figure(fig));
 
     // Only the two zero lines, horizontal first, over the raster.
-    ASSERT_EQ(fig.elements.size(), 2u);
+    ASSERT_EQ(flat_plot(fig).elements.size(), 2u);
     const auto lines = reference_lines(fig);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].orientation, ReferenceLine::Orientation::Horizontal);
@@ -252,7 +254,7 @@ TEST_P(Plane, GridFollowsTheSwitchAndZeroLinesStay)
         DiagramSettings s = settings(50, -20, 20, -20, 20, 10);
         s.GL = c.GL;
         const DiagramFigure fig = GetParam().build(s);
-        EXPECT_EQ(fig.grid, c.grid) << "GL " << c.GL;
+        EXPECT_EQ(flat_plot(fig).grid, c.grid) << "GL " << c.GL;
         EXPECT_EQ(reference_lines(fig).size(), 2u) << "GL " << c.GL;
     }
 }
@@ -280,7 +282,7 @@ TEST_P(Plane, SamplesMatchLittleCmsWhereTheGridPutsThem)
     double worst = 0.0;
     for (IntParam L : {20, 50, 80}) {
         const DiagramFigure fig = p.build(settings(L, -40, 100, -90, 20, 10));
-        const ColourRaster& r = fig.raster;
+        const ColourRaster& r = flat_plot(fig).raster;
         ASSERT_EQ(r.rows, 10);
         ASSERT_EQ(r.cols, 10);
         EXPECT_EQ(r.x_first, -40.0);
@@ -323,7 +325,7 @@ TEST_P(Plane, CentreIsTheNeutralOfItsLightness)
     for (const Case c : cases) {
         const DiagramSettings s = settings(c.L, -100, 100, -100, 100, 11);
         ASSERT_EQ(sample_axis(-100, 100, 11)[5], 0.0);
-        const RGB centre = p.build(s).raster.at(5, 5);
+        const RGB centre = flat_plot(p.build(s)).raster.at(5, 5);
         for (double v : {centre.r, centre.g, centre.b})
             EXPECT_NEAR(v, c.expected, 1e-12) << "L* " << c.L << " centre " << centre;
     }
@@ -333,7 +335,7 @@ TEST_P(Plane, OutOfGamutSamplesAreClippedNotWhitened)
 {
     const PlaneCase& p = GetParam();
     const DiagramFigure fig = p.build(settings(50, -100, 100, -100, 100, 10));
-    const ColourRaster& r = fig.raster;
+    const ColourRaster& r = flat_plot(fig).raster;
     int out_of_gamut = 0;
     for (int row : {0, 9})
         for (int col : {0, 9}) {
@@ -363,13 +365,13 @@ TEST_P(Plane, ZeroLightnessGivesAFiniteFigure)
             const bool nan = std::isnan(c.r) || std::isnan(c.g) || std::isnan(c.b);
             whitened += nan;
             const RGB want = nan ? kWhite : c;
-            ASSERT_TRUE(same_colour(fig.raster.at(j, i), want)) << "sample " << j << "," << i;
+            ASSERT_TRUE(same_colour(flat_plot(fig).raster.at(j, i), want)) << "sample " << j << "," << i;
         }
     EXPECT_EQ(whitened, 0) << "no sample at L* = 0 lacks a colour";
-    const RGB centre = fig.raster.at(10, 10);
+    const RGB centre = flat_plot(fig).raster.at(10, 10);
     EXPECT_NEAR(std::max({centre.r, centre.g, centre.b}), 0.0, 1e-12) << "L* = 0 is black";
     if (p.build == build_Luv_diagram) {
-        const RGB corner = fig.raster.at(0, 20);
+        const RGB corner = flat_plot(fig).raster.at(0, 20);
         EXPECT_EQ(corner, kBlack) << "L*u*v* at L* = 0 is black whatever u*, v*";
     }
 }
@@ -388,13 +390,13 @@ TEST_P(Plane, ZeroWidthRangesStayDrawable)
             const DiagramSettings s =
                 settings(L, c.x_zero ? 0 : -80, c.x_zero ? 0 : 40, c.y_zero ? 0 : -30, c.y_zero ? 0 : 110, 10);
             const DiagramFigure fig = GetParam().build(s);
-            const ColourRaster& r = fig.raster;
+            const ColourRaster& r = flat_plot(fig).raster;
             EXPECT_TRUE(finite_figure(fig)) << what;
             ASSERT_EQ(r.rows, 10) << what;
             ASSERT_EQ(r.cols, 10) << what;
             EXPECT_EQ(reference_lines(fig).size(), 2u) << what;
-            ASSERT_TRUE(fig.x_limits.has_value()) << what;
-            ASSERT_TRUE(fig.y_limits.has_value()) << what;
+            ASSERT_TRUE(flat_plot(fig).x_limits.has_value()) << what;
+            ASSERT_TRUE(flat_plot(fig).y_limits.has_value()) << what;
 
             const auto check_axis = [&](bool zero, double first, double last, const AxisRange& lim, double other_span,
                                         const char* axis) {
@@ -408,8 +410,8 @@ TEST_P(Plane, ZeroWidthRangesStayDrawable)
                     EXPECT_EQ(lim.hi, last) << what << " " << axis;
                 }
             };
-            check_axis(c.x_zero, r.x_first, r.x_last, *fig.x_limits, r.y_last - r.y_first, "x");
-            check_axis(c.y_zero, r.y_first, r.y_last, *fig.y_limits, r.x_last - r.x_first, "y");
+            check_axis(c.x_zero, r.x_first, r.x_last, *flat_plot(fig).x_limits, r.y_last - r.y_first, "x");
+            check_axis(c.y_zero, r.y_first, r.y_last, *flat_plot(fig).y_limits, r.x_last - r.x_first, "y");
 
             // The colour changes along the other axis only.
             for (int j = 0; j < 10; ++j)
@@ -431,15 +433,15 @@ TEST_P(Plane, DegenerateResolutionsStayFinite)
     for (IntParam n : {0, 1, 2}) {
         const DiagramFigure fig = GetParam().build(settings(50, -70, 30, -20, 90, n));
         EXPECT_TRUE(finite_figure(fig)) << "N " << n;
-        EXPECT_EQ(fig.raster.rows, n);
-        EXPECT_EQ(fig.raster.cols, n);
-        if (fig.x_limits) {
-            EXPECT_LE(fig.x_limits->lo, fig.raster.x_first) << "N " << n;
-            EXPECT_GE(fig.x_limits->hi, fig.raster.x_last) << "N " << n;
+        EXPECT_EQ(flat_plot(fig).raster.rows, n);
+        EXPECT_EQ(flat_plot(fig).raster.cols, n);
+        if (flat_plot(fig).x_limits) {
+            EXPECT_LE(flat_plot(fig).x_limits->lo, flat_plot(fig).raster.x_first) << "N " << n;
+            EXPECT_GE(flat_plot(fig).x_limits->hi, flat_plot(fig).raster.x_last) << "N " << n;
         }
-        if (fig.y_limits) {
-            EXPECT_LE(fig.y_limits->lo, fig.raster.y_first) << "N " << n;
-            EXPECT_GE(fig.y_limits->hi, fig.raster.y_last) << "N " << n;
+        if (flat_plot(fig).y_limits) {
+            EXPECT_LE(flat_plot(fig).y_limits->lo, flat_plot(fig).raster.y_first) << "N " << n;
+            EXPECT_GE(flat_plot(fig).y_limits->hi, flat_plot(fig).raster.y_last) << "N " << n;
         }
     }
 }

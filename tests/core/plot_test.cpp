@@ -13,9 +13,11 @@
 #include <gtest/gtest.h>
 
 #include "diagrams/figure.h"
+#include "figure_parts.h"
 #include "plot/figure_renderer.h"
 
 using namespace virelle;
+using virelle::testing::flat_plot;
 using namespace virelle::plot;
 
 namespace {
@@ -30,18 +32,19 @@ DiagramFigure flat_figure(int rows, int cols, const std::function<RGB(int, int)>
 {
     DiagramFigure f;
     f.title = "Test Diagram";
-    f.x_label = "x";
-    f.y_label = "y";
-    f.raster.rows = rows;
-    f.raster.cols = cols;
-    f.raster.x_first = x0;
-    f.raster.x_last = x1;
-    f.raster.y_first = y0;
-    f.raster.y_last = y1;
+    FlatPlot& plot = flat_plot(f);
+    plot.x_label = "x";
+    plot.y_label = "y";
+    plot.raster.rows = rows;
+    plot.raster.cols = cols;
+    plot.raster.x_first = x0;
+    plot.raster.x_last = x1;
+    plot.raster.y_first = y0;
+    plot.raster.y_last = y1;
     for (int j = 0; j < rows; ++j)
         for (int i = 0; i < cols; ++i)
-            f.raster.colours.push_back(colour(j, i));
-    f.equal_aspect = true;
+            plot.raster.colours.push_back(colour(j, i));
+    plot.equal_aspect = true;
     return f;
 }
 
@@ -175,9 +178,9 @@ TEST(FlatFigure, NarrowLimitsShowOneCellEnlarged)
     // The raster spans a billion plot areas; the cell under the view fills it.
     auto colour = [](int row, int col) { return RGB{col / 9.0, row / 9.0, 0.5}; };
     auto f = flat_figure(10, 10, colour);
-    f.equal_aspect = false;
-    f.x_limits = AxisRange{0.41, 0.41 + 1e-9};
-    f.y_limits = AxisRange{0.72, 0.72 + 1e-9};
+    flat_plot(f).equal_aspect = false;
+    flat_plot(f).x_limits = AxisRange{0.41, 0.41 + 1e-9};
+    flat_plot(f).y_limits = AxisRange{0.72, 0.72 + 1e-9};
     const QImage img = render(f);
     const QRectF a = area_of(f);
     for (QPointF p : {a.center(), a.topLeft() + QPointF(3, 3), a.bottomRight() - QPointF(3, 3)})
@@ -188,7 +191,7 @@ TEST(FlatFigure, ColumnZeroSitsAtXFirstEvenWhenTheExtentRunsBackwards)
 {
     auto f = flat_figure(
         1, 2, [](int, int col) { return col == 0 ? kRed : kBlue; }, 1, 0, 0, 1);
-    f.x_limits = AxisRange{0, 1};
+    flat_plot(f).x_limits = AxisRange{0, 1};
     const QImage img = render(f);
     const QRectF a = area_of(f);
     EXPECT_EQ(px(img, a.left() + 0.25 * a.width(), a.center().y()), qRgb(0, 0, 255));
@@ -213,7 +216,7 @@ TEST(FlatFigure, EqualAspectNarrowsOrShortensTheBoxAboutItsCentre)
     for (const Case& c : cases) {
         auto f = flat_figure(
             4, 4, [](int, int) { return kGreen; }, 0, c.x1, 0, c.y1);
-        f.equal_aspect = c.equal;
+        flat_plot(f).equal_aspect = c.equal;
         const QRectF a = area_of(f, {6.4, 4.8});
         EXPECT_NEAR(a.left(), c.expected.left(), 1e-9) << c.name;
         EXPECT_NEAR(a.top(), c.expected.top(), 1e-9) << c.name;
@@ -237,8 +240,8 @@ TEST(FlatFigure, EqualAspectNarrowsOrShortensTheBoxAboutItsCentre)
     // Explicit limits are kept and decide the proportions, not the raster.
     auto wheel = flat_figure(
         4, 4, [](int, int) { return kGreen; }, -1, 1, -1, 1);
-    wheel.x_limits = AxisRange{-1.25, 1.25};
-    wheel.y_limits = AxisRange{-2.5, 2.5};
+    flat_plot(wheel).x_limits = AxisRange{-1.25, 1.25};
+    flat_plot(wheel).y_limits = AxisRange{-2.5, 2.5};
     const QRectF a = area_of(wheel, {6.4, 4.8});
     EXPECT_NEAR(a.height() / a.width(), 2.0, 1e-9);
 }
@@ -252,7 +255,7 @@ TEST(FlatFigure, TextsAreDrawnInFullOutsideThePlotArea)
 
     auto ink_of_text = [&](double x, double y) {
         auto f = base;
-        f.elements.push_back(text_at(x, y, "Wg", 20));
+        flat_plot(f).elements.push_back(text_at(x, y, "Wg", 20));
         return diff_box(render(f), plain);
     };
     const QRect inside = ink_of_text(0.5, 0.5);
@@ -272,17 +275,17 @@ TEST(FlatFigure, TextsAreDrawnInFullOutsideThePlotArea)
 TEST(FlatFigure, TextsLieOverLinesDotsAndCircles)
 {
     auto f = white_figure();
-    f.elements.push_back(text_at(0.5, 0.5, "MMM", 30)); // added first, drawn last
+    flat_plot(f).elements.push_back(text_at(0.5, 0.5, "MMM", 30)); // added first, drawn last
     FigureLine band;
     band.points = {{0.2, 0.5}, {0.8, 0.5}};
     band.colour = kRed;
     band.width_pt = 40;
-    f.elements.push_back(band);
+    flat_plot(f).elements.push_back(band);
     DotMarker dot;
     dot.centre = {0.5, 0.5};
     dot.diameter_pt = 30;
     dot.fill = dot.edge = kRed;
-    f.elements.push_back(dot);
+    flat_plot(f).elements.push_back(dot);
     const QImage img = render(f);
     const QRectF a = area_of(f);
     const QPointF c(a.left() + 0.5 * a.width(), a.top() + 0.5 * a.height());
@@ -304,24 +307,24 @@ TEST(FlatFigure, LinesDotsAndCirclesAreCutAtThePlotArea)
     line.points = {{-1, 0.5}, {2, 0.5}};
     line.colour = kRed;
     line.width_pt = 3;
-    f.elements.push_back(line);
+    flat_plot(f).elements.push_back(line);
     DotMarker dot;
     dot.centre = {1.0, 0.3};
     dot.diameter_pt = 20;
     dot.fill = dot.edge = kRed;
-    f.elements.push_back(dot);
+    flat_plot(f).elements.push_back(dot);
     CircleOutline circle;
     circle.centre = {0.5, 0.5};
     circle.radius = 0.6;
     circle.colour = kRed;
     circle.width_pt = 2;
-    f.elements.push_back(circle);
+    flat_plot(f).elements.push_back(circle);
     ReferenceLine ref;
     ref.orientation = ReferenceLine::Orientation::Vertical;
     ref.at = 0.25;
     ref.colour = kRed;
     ref.width_pt = 2;
-    f.elements.push_back(ref);
+    flat_plot(f).elements.push_back(ref);
 
     const QImage img = render(f);
     const QRectF a = area_of(f);
@@ -342,14 +345,14 @@ TEST(FlatFigure, HiddenAxesShowOnlyTitleRasterAndElements)
 {
     auto f = flat_figure(
         10, 10, [](int, int) { return kGreen; }, -1, 1, -1, 1);
-    f.x_limits = f.y_limits = AxisRange{-1.25, 1.25};
-    f.axes_hidden = true;
-    f.grid = true; // ignored with hidden axes
+    flat_plot(f).x_limits = flat_plot(f).y_limits = AxisRange{-1.25, 1.25};
+    flat_plot(f).axes_hidden = true;
+    flat_plot(f).grid = true; // ignored with hidden axes
     f.title = "Hidden";
     DotMarker dot;
     dot.centre = {0, 0};
-    f.elements.push_back(dot);
-    f.elements.push_back(text_at(1.15, 0, "0°"));
+    flat_plot(f).elements.push_back(dot);
+    flat_plot(f).elements.push_back(text_at(1.15, 0, "0°"));
     const QImage img = render(f);
     const QRectF a = area_of(f);
     FigureRenderer r(std::make_shared<const DiagramFigure>(f));
@@ -384,14 +387,14 @@ TEST(FlatFigure, HiddenAxesShowOnlyTitleRasterAndElements)
 TEST(FlatFigure, GridLiesOverTheRasterAndUnderLines)
 {
     auto f = flat_figure(10, 10, [](int, int) { return kBlue; });
-    f.grid = true;
+    flat_plot(f).grid = true;
     FigureLine line;
     line.points = {{0, 0.55}, {1, 0.55}};
     line.colour = kRed;
     line.width_pt = 4;
-    f.elements.push_back(line);
+    flat_plot(f).elements.push_back(line);
     const QImage with_grid = render(f);
-    f.grid = false;
+    flat_plot(f).grid = false;
     const QImage without = render(f);
     const QRectF a = area_of(f);
 
@@ -431,8 +434,8 @@ TEST(FlatFigure, LayoutScalesWithResolutionAndIgnoresTheDevicesOwnDpi)
         },
         0, 0.8, 0, 0.85);
     f.title = "Yxy Diagram (Y=100)";
-    f.grid = true;
-    f.elements.push_back(text_at(0.0, 0.6, "500", 8));
+    flat_plot(f).grid = true;
+    flat_plot(f).elements.push_back(text_at(0.0, 0.6, "500", 8));
     const auto shared = std::make_shared<const DiagramFigure>(f);
     FigureRenderer r(shared);
     const QSizeF size(6.3, 6.3);
@@ -480,30 +483,30 @@ TEST(FlatFigure, DrawnBoundsHoldEverythingPaintedAndLittleMore)
         {"plain", [](DiagramFigure&) {}, true},
         {"texts outside",
          [](DiagramFigure& f) {
-             f.elements.push_back(text_at(-0.12, 0.5, "500"));
-             f.elements.push_back(text_at(0.5, 1.13, "520"));
-             f.elements.push_back(text_at(1.1, -0.1, "far corner"));
+             flat_plot(f).elements.push_back(text_at(-0.12, 0.5, "500"));
+             flat_plot(f).elements.push_back(text_at(0.5, 1.13, "520"));
+             flat_plot(f).elements.push_back(text_at(1.1, -0.1, "far corner"));
          },
          true},
         {"scaled ticks",
          [](DiagramFigure& f) {
-             f.raster.x_last = 5e6;
-             f.raster.y_first = -1e-5;
-             f.raster.y_last = 0;
-             f.equal_aspect = false;
+             flat_plot(f).raster.x_last = 5e6;
+             flat_plot(f).raster.y_first = -1e-5;
+             flat_plot(f).raster.y_last = 0;
+             flat_plot(f).equal_aspect = false;
          },
          true},
         {"hidden axes",
          [](DiagramFigure& f) {
-             f.axes_hidden = true;
-             f.elements.push_back(text_at(1.2, 0.5, "30°"));
+             flat_plot(f).axes_hidden = true;
+             flat_plot(f).elements.push_back(text_at(1.2, 0.5, "30°"));
          },
          false},
         {"no title or labels",
          [](DiagramFigure& f) {
              f.title.clear();
-             f.x_label.clear();
-             f.y_label.clear();
+             flat_plot(f).x_label.clear();
+             flat_plot(f).y_label.clear();
          },
          true},
     };
@@ -544,83 +547,83 @@ TEST(FlatFigure, DegenerateFiguresPaintWithoutFault)
         std::function<void(DiagramFigure&)> change;
     };
     const Case cases[] = {
-        {"zero-width extent", [](DiagramFigure& f) { f.raster.x_first = f.raster.x_last = 0; }},
+        {"zero-width extent", [](DiagramFigure& f) { flat_plot(f).raster.x_first = flat_plot(f).raster.x_last = 0; }},
         {"zero-size extent",
          [](DiagramFigure& f) {
-             f.raster.x_first = f.raster.x_last = 0;
-             f.raster.y_first = f.raster.y_last = 0;
+             flat_plot(f).raster.x_first = flat_plot(f).raster.x_last = 0;
+             flat_plot(f).raster.y_first = flat_plot(f).raster.y_last = 0;
          }},
         {"zero-width explicit limits",
          [](DiagramFigure& f) {
-             f.x_limits = AxisRange{3, 3};
+             flat_plot(f).x_limits = AxisRange{3, 3};
          }},
         {"single row",
          [](DiagramFigure& f) {
-             f.raster.rows = 1;
-             f.raster.colours.resize(static_cast<size_t>(f.raster.cols));
+             flat_plot(f).raster.rows = 1;
+             flat_plot(f).raster.colours.resize(static_cast<size_t>(flat_plot(f).raster.cols));
          }},
         {"single sample",
          [](DiagramFigure& f) {
-             f.raster.rows = f.raster.cols = 1;
-             f.raster.colours.resize(1);
+             flat_plot(f).raster.rows = flat_plot(f).raster.cols = 1;
+             flat_plot(f).raster.colours.resize(1);
          }},
-        {"no raster", [](DiagramFigure& f) { f.raster = ColourRaster{}; }},
-        {"colours missing", [](DiagramFigure& f) { f.raster.colours.resize(3); }},
-        {"negative size", [](DiagramFigure& f) { f.raster.rows = -4; }},
+        {"no raster", [](DiagramFigure& f) { flat_plot(f).raster = ColourRaster{}; }},
+        {"colours missing", [](DiagramFigure& f) { flat_plot(f).raster.colours.resize(3); }},
+        {"negative size", [](DiagramFigure& f) { flat_plot(f).raster.rows = -4; }},
         {"colours not numbers",
          [](DiagramFigure& f) {
-             for (auto& c : f.raster.colours)
+             for (auto& c : flat_plot(f).raster.colours)
                  c = RGB{kNaN, kInf, -kInf};
          }},
-        {"extent not a number", [](DiagramFigure& f) { f.raster.x_last = kNaN; }},
+        {"extent not a number", [](DiagramFigure& f) { flat_plot(f).raster.x_last = kNaN; }},
         {"limits infinite",
          [](DiagramFigure& f) {
-             f.y_limits = AxisRange{-kInf, kInf};
+             flat_plot(f).y_limits = AxisRange{-kInf, kInf};
          }},
         {"limits beyond doubles",
          [](DiagramFigure& f) {
-             f.x_limits = AxisRange{-1e308, 1e308};
+             flat_plot(f).x_limits = AxisRange{-1e308, 1e308};
          }},
         {"reversed limits",
          [](DiagramFigure& f) {
-             f.x_limits = AxisRange{1, 0};
+             flat_plot(f).x_limits = AxisRange{1, 0};
          }},
-        {"tiny extent", [](DiagramFigure& f) { f.raster.x_last = 1e-300; }},
+        {"tiny extent", [](DiagramFigure& f) { flat_plot(f).raster.x_last = 1e-300; }},
         {"elements not numbers",
          [&](DiagramFigure& f) {
-             f.elements.push_back(line_through({{0, 0}, {kNaN, 0.5}, {0.5, 0.5}, {kInf, kInf}, {1, 1}}));
-             f.elements.push_back(line_through({{kNaN, kNaN}}));
-             f.elements.push_back(line_through({}));
+             flat_plot(f).elements.push_back(line_through({{0, 0}, {kNaN, 0.5}, {0.5, 0.5}, {kInf, kInf}, {1, 1}}));
+             flat_plot(f).elements.push_back(line_through({{kNaN, kNaN}}));
+             flat_plot(f).elements.push_back(line_through({}));
              DotMarker d;
              d.centre = {kNaN, 0.5};
-             f.elements.push_back(d);
+             flat_plot(f).elements.push_back(d);
              d.centre = {0.5, 0.5};
              d.diameter_pt = kInf;
-             f.elements.push_back(d);
+             flat_plot(f).elements.push_back(d);
              CircleOutline c;
              c.radius = kNaN;
-             f.elements.push_back(c);
+             flat_plot(f).elements.push_back(c);
              c.radius = 0.3;
              c.centre = {-kInf, 0};
-             f.elements.push_back(c);
+             flat_plot(f).elements.push_back(c);
              ReferenceLine r;
              r.at = kNaN;
-             f.elements.push_back(r);
+             flat_plot(f).elements.push_back(r);
              r.at = 0.5;
              r.width_pt = kNaN;
-             f.elements.push_back(r);
-             f.elements.push_back(text_at(kNaN, 0.5, "lost"));
-             f.elements.push_back(text_at(0.5, 0.5, "size", kNaN));
-             f.elements.push_back(text_at(0.5, 0.5, "", 10));
+             flat_plot(f).elements.push_back(r);
+             flat_plot(f).elements.push_back(text_at(kNaN, 0.5, "lost"));
+             flat_plot(f).elements.push_back(text_at(0.5, 0.5, "size", kNaN));
+             flat_plot(f).elements.push_back(text_at(0.5, 0.5, "", 10));
          }},
         {"huge coordinates",
          [&](DiagramFigure& f) {
-             f.elements.push_back(line_through({{-1e300, 0.5}, {1e300, 0.6}}));
+             flat_plot(f).elements.push_back(line_through({{-1e300, 0.5}, {1e300, 0.6}}));
              CircleOutline c;
              c.centre = {0.5, 1e12 + 0.5};
              c.radius = 1e12;
-             f.elements.push_back(c);
-             f.elements.push_back(text_at(1e200, 0.5, "far away"));
+             flat_plot(f).elements.push_back(c);
+             flat_plot(f).elements.push_back(text_at(1e200, 0.5, "far away"));
          }},
         {"bad typography",
          [](DiagramFigure& f) {
@@ -632,7 +635,7 @@ TEST(FlatFigure, DegenerateFiguresPaintWithoutFault)
     };
     for (const Case& c : cases) {
         auto f = flat_figure(6, 6, [](int, int) { return kWhite; });
-        f.grid = true;
+        flat_plot(f).grid = true;
         c.change(f);
         FigureRenderer r(std::make_shared<const DiagramFigure>(f));
         const QImage img = render(r, {6.4, 4.8}, 100);

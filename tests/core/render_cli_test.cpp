@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
@@ -288,4 +289,20 @@ TEST(RenderCli, HelpAndMissingArguments)
     EXPECT_TRUE(help.out.startsWith("usage: virelle-render SYSTEM -o FILE"));
     EXPECT_EQ(render({}).status, 2);
     EXPECT_EQ(render({"yxy"}).status, 2);
+}
+
+TEST(RenderCli, TextAsPathsOutlinesTheTextsOfVectorFiles)
+{
+    QTemporaryDir dir;
+    const auto text_elements = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll().count("<text") : -1;
+    };
+    const QString text = dir.filePath("text.svg"), outlined = dir.filePath("outlined.svg");
+    ASSERT_EQ(render({"yxy", "--set", "xy_resolution=20", "-o", text}).status, 0);
+    ASSERT_EQ(render({"yxy", "--set", "xy_resolution=20", "--text-as-paths", "-o", outlined}).status, 0);
+    EXPECT_GT(text_elements(text), 10); // title, axis names, tick and wavelength labels
+    EXPECT_EQ(text_elements(outlined), 0);
+    EXPECT_TRUE(QSvgRenderer(outlined).isValid());
+    EXPECT_TRUE(render({"--help"}).out.contains("--text-as-paths"));
 }

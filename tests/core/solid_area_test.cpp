@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -5,19 +6,23 @@
 #include <set>
 
 #include <QFont>
-#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPicture>
 
 #include <gtest/gtest.h>
 
 #include "diagrams/builders.h"
+#include "figure_parts.h"
 #include "plot/solid_area.h"
+#include "plot/style.h"
 
 using namespace virelle;
+using plot::PlotStyle;
 using plot::SolidArea;
 using plot::View3D;
+using virelle::testing::solid_plot;
 
 namespace {
 
@@ -57,12 +62,12 @@ ColourSurface plane(double z, RGB colour, int n = 1)
 DiagramFigure solid(std::vector<ColourSurface> surfaces)
 {
     DiagramFigure f;
-    f.kind = DiagramFigure::Kind::Solid;
+    f.plot.emplace<SolidPlot>();
     f.title = "Solid";
-    f.x_label = "X";
-    f.y_label = "Y";
-    f.z_label = "Z";
-    f.surfaces = std::move(surfaces);
+    solid_plot(f).x_label = "X";
+    solid_plot(f).y_label = "Y";
+    solid_plot(f).z_label = "Z";
+    solid_plot(f).surfaces = std::move(surfaces);
     return f;
 }
 
@@ -392,20 +397,26 @@ TEST(SolidArea, TickLabelsNeverTouch)
                 const std::string where = std::to_string(inches) + " in at " + std::to_string(dpi) + " dpi, view " +
                     std::to_string(view.elevation_deg) + "/" + std::to_string(view.azimuth_deg);
 
-                // The boxes are those of the painted texts: as wide as the
-                // text in the figure's font, and inside the drawn bounds.
-                QImage probe(1, 1, QImage::Format_ARGB32_Premultiplied);
+                // The boxes are those of the painted texts: at least as wide
+                // as the ink of the text in the figure's font, and inside the
+                // drawn bounds. Texts are drawn as outlines taken at a large
+                // size and scaled (so that every resolution shows the same
+                // proportions), so the ink is measured the same way.
+                const double size_px = fig.typography.tick_label.size_pt * dpi / 72;
                 QFont font(QString::fromStdString(fig.typography.tick_label.family));
-                font.setPointSizeF(fig.typography.tick_label.size_pt * dpi / probe.logicalDpiY());
-                const QFontMetricsF fm(font, &probe);
+                font.setHintingPreference(QFont::PreferNoHinting);
+                font.setPixelSize(1000);
                 const QRectF bounds = area.drawn_bounds(canvas, dpi, view);
                 std::map<int, int> per_axis;
                 std::map<int, std::set<qsizetype>> formats;
                 for (const auto& l : labels) {
                     ++per_axis[l.axis];
                     formats[l.axis].insert(decimals(l.text));
-                    EXPECT_GE(l.box.width(), fm.horizontalAdvance(l.text) - 0.5) << where;
-                    EXPECT_GE(l.box.height(), fm.capHeight()) << where;
+                    QPainterPath ink;
+                    ink.addText(0, 0, font, l.text);
+                    EXPECT_GE(l.box.width(), ink.boundingRect().width() * size_px / 1000 - 0.05)
+                        << l.text.toStdString() << ", " << where;
+                    EXPECT_GE(l.box.height(), 0.9 * size_px) << where; // ascent and descent of "lp"
                     EXPECT_TRUE(bounds.contains(l.box)) << l.text.toStdString() << ", " << where;
                 }
                 for (int axis = 0; axis < 3; ++axis) {
@@ -422,43 +433,92 @@ TEST(SolidArea, TickLabelsNeverTouch)
             }
 }
 
-TEST(SolidArea, TextBoxesHoldThePaintedText)
-{
-    // No surfaces: the texts stand on white, so their ink can be found. The
-    // small canvas makes the layout move and shrink to fit.
-    const DiagramFigure fig = solid({});
-    SolidArea area(fig);
-    struct Case {
-        View3D view;
-        int px;
-    };
-    for (const auto& [view, px] : {Case{{}, 630}, Case{{48, -85}, 630}, Case{{-25, -20}, 400}, Case{{90, -60}, 400}}) {
-        const QImage img = render(area, px, 100, view);
-        const auto texts = area.texts(QRectF(0, 0, px, px), 100, view);
-        ASSERT_GE(texts.size(), 8u);
-        for (const auto& t : texts) {
-            const QRect r = t.box.toAlignedRect() & img.rect();
-            int ink = 0;
-            for (int y = r.top(); y <= r.bottom(); ++y)
-                for (int x = r.left(); x <= r.right(); ++x)
-                    ink += qGray(img.pixel(x, y)) < 100;
-            EXPECT_GT(ink, 10) << t.text.toStdString() << ", view " << view.elevation_deg << "/" << view.azimuth_deg;
-        }
-    }
-}
-
 namespace {
 
-using Role = SolidArea::PlacedText::Role;
+using Role = plot::TextRole;
 
-std::string describe(const SolidArea::PlacedText& t)
+std::string describe(const plot::TextBox& t)
 {
-    static const char* const roles[] = {"tick label", "offset", "axis name", "title"};
+    static const char* const roles[] = {"tick label", "offset", "axis name", "title", "text"};
     return std::string(roles[static_cast<int>(t.role)]) + " \"" + t.text.toStdString() + "\" (axis " +
         std::to_string(t.axis) + ")";
 }
 
 } // namespace
+
+TEST(SolidArea, TextBoxesHoldThePaintedText)
+{
+    // Texts in red, so that their ink can be told from lines and panes: each
+    // box holds ink, and all the ink of the texts lies in their boxes. A
+    // tilted blue plane spans 0 to 5e6 upwards (a scale text), the axis
+    // names are long enough to turn along their axes, and the small canvases
+    // make the layout move and shrink to fit.
+    DiagramFigure fig = solid({plane(0, {0, 0, 1}, 4)});
+    SolidPlot& plot = solid_plot(fig);
+    for (size_t n = 0; n < plot.surfaces[0].z.size(); ++n)
+        plot.surfaces[0].z[n] = 5e6 * plot.surfaces[0].x[n];
+    plot.x_label = "Saturation";
+    plot.y_label = "Saturation";
+    plot.z_label = "Value";
+    PlotStyle style;
+    style.text = RGB{1, 0, 0};
+    SolidArea area(fig, style);
+    const auto red = [](QRgb c) { return qRed(c) > qGreen(c) + 80 && qRed(c) > qBlue(c) + 80; };
+    struct Case {
+        View3D view;
+        int px;
+    };
+    for (const auto& [view, px] :
+         {Case{{}, 630}, Case{{48, -85}, 630}, Case{{-25, -20}, 400}, Case{{90, -60}, 400}, Case{{20, 160}, 300}}) {
+        const std::string where = "view " + std::to_string(view.elevation_deg) + "/" +
+            std::to_string(view.azimuth_deg) + ", " + std::to_string(px) + " px";
+        const QImage img = render(area, px, 100, view);
+        const auto texts = area.texts(QRectF(0, 0, px, px), 100, view);
+        ASSERT_GE(texts.size(), 8u) << where;
+        EXPECT_EQ(std::count_if(texts.begin(), texts.end(), [](const auto& t) { return t.role == Role::Offset; }), 1)
+            << where;
+        for (const auto& t : texts) {
+            const QRect r = t.box.toAlignedRect() & img.rect();
+            int ink = 0;
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x)
+                    ink += red(img.pixel(x, y));
+            EXPECT_GT(ink, 5) << describe(t) << ", " << where;
+        }
+        int stray = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                if (!red(img.pixel(x, y)))
+                    continue;
+                const QRectF pixel(x, y, 1, 1);
+                stray += std::none_of(texts.begin(), texts.end(),
+                                      [&](const auto& t) { return t.box.adjusted(-1, -1, 1, 1).contains(pixel); });
+            }
+        EXPECT_EQ(stray, 0) << "text ink outside every text box, " << where;
+    }
+}
+
+TEST(SolidArea, TheDevicesOwnDpiPlaysNoPart)
+{
+    // The same canvas at 100 dpi on images that report 72, 96 and 300 dots
+    // per inch: the same picture.
+    const DiagramFigure fig = build_HSV_cylinder(DiagramSettings{});
+    SolidArea area(fig);
+    const auto on_device = [&](int device_dpi) {
+        QImage img(630, 630, QImage::Format_ARGB32_Premultiplied);
+        const int dpm = static_cast<int>(std::lround(device_dpi / 0.0254));
+        img.setDotsPerMeterX(dpm);
+        img.setDotsPerMeterY(dpm);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        area.paint(p, QRectF(0, 0, 630, 630), 100, {});
+        return img;
+    };
+    const QImage at72 = on_device(72), at96 = on_device(96), at300 = on_device(300);
+    EXPECT_EQ(at72.logicalDpiY(), 72);
+    EXPECT_TRUE(at72 == at96);
+    EXPECT_TRUE(at96 == at300);
+}
 
 TEST(SolidArea, TextsNeverTouchAndStayOnTheCanvas)
 {

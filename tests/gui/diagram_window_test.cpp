@@ -26,9 +26,11 @@ std::shared_ptr<const DiagramFigure> green_figure()
 {
     DiagramFigure f;
     f.title = "Green";
-    f.raster.rows = f.raster.cols = 4;
-    f.raster.colours.assign(16, RGB{0, 1, 0});
-    f.equal_aspect = true;
+    FlatPlot green;
+    green.raster.rows = green.raster.cols = 4;
+    green.raster.colours.assign(16, RGB{0, 1, 0});
+    green.equal_aspect = true;
+    f.plot = std::move(green);
     return std::make_shared<const DiagramFigure>(std::move(f));
 }
 

@@ -1,0 +1,558 @@
+#include "plot/flat_area.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPen>
+
+namespace virelle::plot {
+
+namespace {
+
+bool finite(double v)
+{
+    return std::isfinite(v);
+}
+bool finite(QPointF p)
+{
+    return std::isfinite(p.x()) && std::isfinite(p.y());
+}
+
+// ---- Layout ---------------------------------------------------------------
+
+double span(const AxisRange& r)
+{
+    return std::abs(r.hi - r.lo);
+}
+
+// View limits of one axis: explicit, else the raster's extent. Limits that
+// cannot be drawn (not finite, or no width) are replaced by ones that can.
+AxisRange raw_range(const std::optional<AxisRange>& lim, double first, double last)
+{
+    AxisRange r = lim ? *lim : AxisRange{first, last};
+    if (!finite(r.lo) || !finite(r.hi) || !finite(r.hi - r.lo)) {
+        // Fall back to the raster's extent, then to the unit range.
+        r = AxisRange{first, last};
+        if (!finite(r.lo) || !finite(r.hi) || !finite(r.hi - r.lo))
+            r = AxisRange{0, 1};
+    }
+    return r;
+}
+
+bool degenerate(const AxisRange& r)
+{
+    return span(r) <= std::max(std::abs(r.lo), std::abs(r.hi)) * 1e-12;
+}
+
+// A range without width is widened about its value: to the other axis's
+// span when that has one (an equal-aspect plot then stays square), else by 5 %
+// of the value, or by 1 about 0.
+void widen(AxisRange& r, const AxisRange& other)
+{
+    if (!degenerate(r))
+        return;
+    const double half = !degenerate(other) ? span(other) / 2 : (r.lo == 0 ? 1.0 : std::abs(r.lo) * 0.05);
+    const double mid = r.lo;
+    r = AxisRange{mid - half, mid + half};
+}
+
+// The plot area in the subplot box and its view limits; with equal aspect
+// the box narrows or shortens about its centre and the limits stay.
+AxisMap fit_axis_map(const FlatPlot& plot, const PlotStyle& style, const QRectF& canvas)
+{
+    const double W = canvas.width(), H = canvas.height();
+    const ColourRaster& r = plot.raster;
+    AxisMap m;
+    m.x = raw_range(plot.x_limits, r.x_first, r.x_last);
+    m.y = raw_range(plot.y_limits, r.y_first, r.y_last);
+    const AxisRange x0 = m.x, y0 = m.y;
+    widen(m.x, y0);
+    widen(m.y, x0);
+
+    QRectF box(QPointF(canvas.left() + style.box_left * W, canvas.top() + (1 - style.box_top) * H),
+               QPointF(canvas.left() + style.box_right * W, canvas.top() + (1 - style.box_bottom) * H));
+    if (plot.equal_aspect) {
+        const double wanted = span(m.y) / span(m.x);
+        QSizeF s = box.size();
+        if (s.height() / s.width() > wanted)
+            s.setHeight(s.width() * wanted);
+        else
+            s.setWidth(s.height() / wanted);
+        const QPointF c = box.center();
+        box = QRectF(c.x() - s.width() / 2, c.y() - s.height() / 2, s.width(), s.height());
+    }
+    m.area = box;
+    return m;
+}
+
+// A text of the flat area: aligned, then turned about its anchor.
+void add_text(std::vector<AreaText>& out, TextRole role, int axis, const std::string& text,
+              const std::optional<TextFont>& font, QPointF anchor, HAlign h, VPlace v, double angle_deg = 0)
+{
+    if (!font)
+        return;
+    if (auto p =
+            place_text(TextSpec{QString::fromStdString(text), *font, anchor, h, v, angle_deg, Turn::AfterAligning}))
+        out.push_back({role, axis, std::move(*p)});
+}
+
+std::optional<TextFont> font_of(const FontSpec& f, double dpi)
+{
+    return text_font(f.family, f.size_pt, f.bold, dpi);
+}
+
+// The tick labels of one axis along its side of the frame: x labels centred
+// below their ticks, y labels right-aligned left of them. Returns how far
+// they reach from the frame: from `reach`, the x labels' lowest bottom or
+// the y labels' leftmost left.
+double place_tick_labels(std::vector<AreaText>& out, int axis, const AxisTicks& ticks, const AxisMap& m,
+                         const std::optional<TextFont>& font, double gap, double reach)
+{
+    const bool y = axis == 1;
+    for (size_t i = 0; i < ticks.visible.size(); ++i) {
+        const double t = ticks.visible[i];
+        const QPointF anchor =
+            y ? QPointF(m.area.left() - gap, m.y_to_pixel(t)) : QPointF(m.x_to_pixel(t), m.area.bottom() + gap);
+        const size_t before = out.size();
+        add_text(out, TextRole::TickLabel, axis, ticks.labels[i], font, anchor, y ? HAlign::Right : HAlign::Center,
+                 y ? VPlace::CenterBaseline : VPlace::Top);
+        if (out.size() > before) {
+            const QRectF& b = out.back().placed.box();
+            reach = y ? std::min(reach, b.left()) : std::max(reach, b.bottom());
+        }
+    }
+    return reach;
+}
+
+} // namespace
+
+FlatLayout make_flat_layout(const DiagramFigure& figure, const FlatPlot& plot, const PlotStyle& style,
+                            const QRectF& canvas, double dpi)
+{
+    FlatLayout L;
+    L.px_per_pt = dpi / 72.0;
+    const double k = L.px_per_pt;
+    L.map = fit_axis_map(plot, style, canvas);
+    const AxisMap& m = L.map;
+    const FigureTypography& ty = figure.typography;
+
+    // Ticks and their labels, scale texts, axis labels.
+    std::optional<QRectF> y_offset_box;
+    if (!plot.axes_hidden) {
+        const FontSpec& tf = ty.tick_label;
+        const auto tick_font = font_of(tf, dpi);
+        L.x_ticks = make_ticks(m.x.lo, m.x.hi, tick_bins(m.area.width() / k, tf.size_pt, false));
+        L.y_ticks = make_ticks(m.y.lo, m.y.hi, tick_bins(m.area.height() / k, tf.size_pt, true));
+        const double gap = (style.tick_length_pt + style.tick_pad_pt) * k;
+        const double tick_end = style.tick_length_pt * k;
+        const double x_labels_bottom =
+            place_tick_labels(L.decoration, 0, L.x_ticks, m, tick_font, gap, m.area.bottom() + tick_end);
+        const double y_labels_left =
+            place_tick_labels(L.decoration, 1, L.y_ticks, m, tick_font, gap, m.area.left() - tick_end);
+
+        // Scale texts ("1e6") of axes whose labels are scaled.
+        add_text(L.decoration, TextRole::Offset, 0, L.x_ticks.offset_text, tick_font,
+                 QPointF(m.area.right(), x_labels_bottom + style.offset_text_pad_pt * k), HAlign::Right, VPlace::Top);
+        const size_t before = L.decoration.size();
+        add_text(L.decoration, TextRole::Offset, 1, L.y_ticks.offset_text, tick_font,
+                 QPointF(m.area.left(), m.area.top() - style.offset_text_pad_pt * k), HAlign::Left, VPlace::Baseline);
+        if (L.decoration.size() > before)
+            y_offset_box = L.decoration.back().placed.box();
+
+        const auto label_font = font_of(ty.axis_label, dpi);
+        add_text(L.decoration, TextRole::AxisLabel, 0, plot.x_label, label_font,
+                 QPointF(m.area.center().x(), x_labels_bottom + style.axis_label_pad_pt * k), HAlign::Center,
+                 VPlace::Top);
+        // Turned a quarter counter-clockwise; its descender side faces the
+        // tick labels.
+        add_text(L.decoration, TextRole::AxisLabel, 1, plot.y_label, label_font,
+                 QPointF(y_labels_left - style.axis_label_pad_pt * k, m.area.center().y()), HAlign::Center,
+                 VPlace::Bottom, 90);
+    }
+
+    // The title, above the y scale text when there is one.
+    double title_base = m.area.top();
+    if (y_offset_box)
+        title_base = std::min(title_base, y_offset_box->top());
+    add_text(L.decoration, TextRole::Title, -1, figure.title, font_of(ty.title, dpi),
+             QPointF(m.area.center().x(), title_base - style.title_pad_pt * k), HAlign::Center, VPlace::Baseline);
+
+    // The figure's own texts. One placed absurdly far off the canvas is a
+    // builder's fault; drawing it would only make a save crop absurdly large.
+    const double W = canvas.width(), H = canvas.height();
+    const QRectF reach = canvas.adjusted(-W, -H, W, H);
+    for (const FigureElement& e : plot.elements) {
+        const auto* ft = std::get_if<FigureText>(&e);
+        if (!ft)
+            continue;
+        const QPointF anchor = m.to_pixel(ft->position);
+        if (!finite(anchor) || !reach.contains(anchor))
+            continue;
+        const auto font = text_font(ft->family.value_or(std::string(style.default_family)), ft->size_pt, false, dpi);
+        add_text(L.texts, TextRole::Element, -1, ft->text, font, anchor, ft->h_align, to_vplace(ft->v_align));
+    }
+    return L;
+}
+
+// ---- Painting -------------------------------------------------------------
+
+namespace {
+
+// Centre of a line `width_px` wide on the pixel grid, so thin frame and grid
+// lines come out crisp instead of smeared over two pixels.
+double snap(double v, double width_px)
+{
+    const long n = std::max(1L, std::lround(width_px));
+    return (n % 2) ? std::floor(v) + 0.5 : std::round(v);
+}
+
+// Liang-Barsky: cuts the segment a-b to r; false when nothing is left. An end
+// that is not cut keeps its exact value, so consecutive pieces still join.
+bool clip_segment(QPointF& a, QPointF& b, const QRectF& r)
+{
+    const double dx = b.x() - a.x(), dy = b.y() - a.y();
+    double t0 = 0, t1 = 1;
+    auto edge = [&](double p, double q) {
+        if (p == 0)
+            return q >= 0;
+        const double t = q / p;
+        if (p < 0) {
+            if (t > t1)
+                return false;
+            t0 = std::max(t0, t);
+        } else {
+            if (t < t0)
+                return false;
+            t1 = std::min(t1, t);
+        }
+        return true;
+    };
+    if (!edge(-dx, a.x() - r.left()) || !edge(dx, r.right() - a.x()) || !edge(-dy, a.y() - r.top()) ||
+        !edge(dy, r.bottom() - a.y()))
+        return false;
+    const QPointF a0 = a;
+    if (t1 < 1)
+        b = QPointF(a0.x() + t1 * dx, a0.y() + t1 * dy);
+    if (t0 > 0)
+        a = QPointF(a0.x() + t0 * dx, a0.y() + t0 * dy);
+    return true;
+}
+
+// A polyline in device px, broken at points that are not finite and cut to
+// `bounds` (a margin wider than the plot area, which the painter clips to).
+QPainterPath clipped_polyline(const std::vector<QPointF>& pts, const QRectF& bounds)
+{
+    QPainterPath path;
+    bool open = false; // the path's current end is the previous segment's end
+    for (size_t i = 1; i < pts.size(); ++i) {
+        QPointF a = pts[i - 1], b = pts[i];
+        if (!finite(a) || !finite(b) || !clip_segment(a, b, bounds)) {
+            open = false;
+            continue;
+        }
+        if (!open || a != pts[i - 1])
+            path.moveTo(a);
+        path.lineTo(b);
+        open = (b == pts[i]);
+    }
+    return path;
+}
+
+QImage raster_to_image(const ColourRaster& raster, const RGB& none)
+{
+    if (raster.rows <= 0 || raster.cols <= 0 ||
+        raster.colours.size() != static_cast<size_t>(raster.rows) * static_cast<size_t>(raster.cols))
+        return {};
+    QImage img(raster.cols, raster.rows, QImage::Format_RGB32);
+    if (img.isNull())
+        return {};
+    for (int j = 0; j < raster.rows; ++j) {
+        // Row 0 of the raster is the bottom line of the picture.
+        auto* line = reinterpret_cast<QRgb*>(img.scanLine(raster.rows - 1 - j));
+        const RGB* src = &raster.colours[static_cast<size_t>(j) * raster.cols];
+        for (int i = 0; i < raster.cols; ++i)
+            line[i] = to_qrgb(src[i], none);
+    }
+    return img;
+}
+
+void draw_grid(QPainter& p, const FlatLayout& L, const PlotStyle& style)
+{
+    const AxisMap& m = L.map;
+    const double w = style.grid_width_pt * L.px_per_pt;
+    auto pen = line_pen(style.grid, w, Qt::FlatCap, Qt::MiterJoin, style.grid_alpha);
+    if (!pen)
+        return;
+    pen->setDashPattern({style.grid_dash_on, style.grid_dash_off});
+    p.save();
+    p.setClipRect(m.area, Qt::IntersectClip);
+    p.setPen(*pen);
+    // Vertical lines run upwards and horizontal ones rightwards, so the
+    // dashes start at the bottom and left edges.
+    for (double t : L.x_ticks.visible) {
+        const double x = snap(m.x_to_pixel(t), w);
+        p.drawLine(QPointF(x, m.area.bottom()), QPointF(x, m.area.top()));
+    }
+    for (double t : L.y_ticks.visible) {
+        const double y = snap(m.y_to_pixel(t), w);
+        p.drawLine(QPointF(m.area.left(), y), QPointF(m.area.right(), y));
+    }
+    p.restore();
+}
+
+void draw_line(QPainter& p, const FigureLine& line, const AxisMap& m, double k)
+{
+    const auto pen = line_pen(line.colour, line.width_pt * k, Qt::SquareCap, Qt::RoundJoin);
+    if (!pen)
+        return;
+    const double w = pen->widthF();
+    std::vector<QPointF> pts;
+    pts.reserve(line.points.size());
+    for (const PointF& q : line.points)
+        pts.push_back(m.to_pixel(q));
+    const double margin = 2 * w + 2;
+    const QPainterPath path = clipped_polyline(pts, m.area.adjusted(-margin, -margin, margin, margin));
+    if (path.isEmpty())
+        return;
+    p.setPen(*pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(path);
+}
+
+void draw_reference_line(QPainter& p, const ReferenceLine& ref, const AxisMap& m, double k)
+{
+    const auto pen = line_pen(ref.colour, ref.width_pt * k, Qt::SquareCap, Qt::RoundJoin);
+    if (!pen || !finite(ref.at))
+        return;
+    const double w = pen->widthF();
+    p.setPen(*pen);
+    if (ref.orientation == ReferenceLine::Orientation::Horizontal) {
+        const double y = m.y_to_pixel(ref.at);
+        if (y < m.area.top() - w || y > m.area.bottom() + w)
+            return;
+        p.drawLine(QPointF(m.area.left(), y), QPointF(m.area.right(), y));
+    } else {
+        const double x = m.x_to_pixel(ref.at);
+        if (x < m.area.left() - w || x > m.area.right() + w)
+            return;
+        p.drawLine(QPointF(x, m.area.bottom()), QPointF(x, m.area.top()));
+    }
+}
+
+void draw_dot(QPainter& p, const DotMarker& dot, const AxisMap& m, double k)
+{
+    const QPointF c = m.to_pixel(dot.centre);
+    const double d = dot.diameter_pt * k, ew = dot.edge_width_pt * k;
+    if (!finite(c) || !(d > 0) || !finite(d))
+        return;
+    const double reach = d / 2 + (finite(ew) ? std::max(ew, 0.0) : 0.0) + 1;
+    if (!m.area.adjusted(-reach, -reach, reach, reach).contains(c))
+        return;
+    const auto fill = to_qcolor(dot.fill);
+    const auto edge = line_pen(dot.edge, ew, Qt::SquareCap, Qt::RoundJoin);
+    if (!fill && !edge)
+        return;
+    p.setBrush(fill ? QBrush(*fill) : QBrush(Qt::NoBrush));
+    p.setPen(edge ? *edge : QPen(Qt::NoPen));
+    p.drawEllipse(c, d / 2, d / 2);
+}
+
+void draw_circle(QPainter& p, const CircleOutline& circle, const AxisMap& m, double k)
+{
+    const QPointF c = m.to_pixel(circle.centre);
+    const double rx = m.x_length_to_pixels(circle.radius);
+    const double ry = m.y_length_to_pixels(circle.radius);
+    const auto pen = line_pen(circle.colour, circle.width_pt * k, Qt::SquareCap, Qt::RoundJoin);
+    if (!pen || !finite(c) || !finite(rx) || !finite(ry) || !(circle.radius > 0))
+        return;
+    const double w = pen->widthF();
+    const QRectF bbox(c.x() - rx - w, c.y() - ry - w, 2 * (rx + w), 2 * (ry + w));
+    if (!bbox.intersects(m.area))
+        return;
+    p.setPen(*pen);
+    p.setBrush(Qt::NoBrush);
+    if (std::max(rx, ry) < 1e5) {
+        p.drawEllipse(c, rx, ry);
+        return;
+    }
+    // A huge circle crosses the plot area as a gentle arc; paint it as a cut
+    // polygon rather than hand the painter coordinates it cannot rasterise.
+    const int n = 20000;
+    std::vector<QPointF> pts;
+    pts.reserve(n + 1);
+    for (int i = 0; i <= n; ++i) {
+        const double a = 2 * std::numbers::pi * i / n;
+        pts.emplace_back(c.x() + rx * std::cos(a), c.y() - ry * std::sin(a));
+    }
+    const double margin = 2 * w + 2;
+    p.drawPath(clipped_polyline(pts, m.area.adjusted(-margin, -margin, margin, margin)));
+}
+
+// Lines, dots and circles in the figure's order, cut at the plot area.
+void draw_elements(QPainter& p, const FlatPlot& plot, const FlatLayout& L)
+{
+    const double k = L.px_per_pt;
+    p.save();
+    p.setClipRect(L.map.area, Qt::IntersectClip);
+    for (const FigureElement& e : plot.elements) {
+        if (const auto* line = std::get_if<FigureLine>(&e))
+            draw_line(p, *line, L.map, k);
+        else if (const auto* ref = std::get_if<ReferenceLine>(&e))
+            draw_reference_line(p, *ref, L.map, k);
+        else if (const auto* dot = std::get_if<DotMarker>(&e))
+            draw_dot(p, *dot, L.map, k);
+        else if (const auto* circle = std::get_if<CircleOutline>(&e))
+            draw_circle(p, *circle, L.map, k);
+    }
+    p.restore();
+}
+
+void draw_frame(QPainter& p, const FlatLayout& L, const PlotStyle& style)
+{
+    const AxisMap& m = L.map;
+    const double k = L.px_per_pt;
+    const double sw = style.spine_width_pt * k;
+    const double l = snap(m.area.left(), sw), r = snap(m.area.right(), sw);
+    const double t = snap(m.area.top(), sw), b = snap(m.area.bottom(), sw);
+
+    const double tw = style.tick_width_pt * k, tl = style.tick_length_pt * k;
+    if (const auto pen = line_pen(style.frame, tw, Qt::FlatCap, Qt::MiterJoin)) {
+        p.setPen(*pen);
+        for (double v : L.x_ticks.visible) {
+            const double x = snap(m.x_to_pixel(v), tw);
+            p.drawLine(QPointF(x, b), QPointF(x, b + tl));
+        }
+        for (double v : L.y_ticks.visible) {
+            const double y = snap(m.y_to_pixel(v), tw);
+            p.drawLine(QPointF(l, y), QPointF(l - tl, y));
+        }
+    }
+    if (const auto pen = line_pen(style.frame, sw, Qt::SquareCap, Qt::MiterJoin)) {
+        p.setPen(*pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(QPointF(l, t), QPointF(r, b)));
+    }
+}
+
+const FlatPlot& flat_of(const DiagramFigure& figure)
+{
+    static const FlatPlot empty;
+    const FlatPlot* flat = figure.flat();
+    return flat ? *flat : empty;
+}
+
+} // namespace
+
+FlatArea::FlatArea(const DiagramFigure& figure, const PlotStyle& style) :
+    figure_(figure), plot_(flat_of(figure)), style_(style), raster_(raster_to_image(plot_.raster, style_.background))
+{
+}
+
+FlatArea::~FlatArea() = default;
+
+const FlatLayout& FlatArea::layout(const QRectF& canvas, double dpi) const
+{
+    if (!layout_ || layout_canvas_ != canvas || layout_dpi_ != dpi) {
+        layout_ = make_flat_layout(figure_, plot_, style_, canvas, dpi);
+        layout_canvas_ = canvas;
+        layout_dpi_ = dpi;
+    }
+    return *layout_;
+}
+
+void FlatArea::draw_raster(QPainter& p, const FlatLayout& L) const
+{
+    const ColourRaster& r = plot_.raster;
+    const QImage& base = raster_;
+    if (base.isNull())
+        return;
+    const AxisMap& m = L.map;
+    const double l = m.x_to_pixel(r.x_first), rt = m.x_to_pixel(r.x_last);
+    const double b = m.y_to_pixel(r.y_first), t = m.y_to_pixel(r.y_last);
+    if (!finite(l) || !finite(rt) || !finite(b) || !finite(t))
+        return;
+    const QRectF target = QRectF(QPointF(l, t), QPointF(rt, b)).normalized();
+    if (!(target.width() > 0) || !(target.height() > 0))
+        return; // a raster without width or height covers nothing
+    // Column 0 sits at x first and row 0 at y first, wherever the view puts them.
+    const bool mx = rt<l, my = t> b;
+
+    const QTransform T = p.combinedTransform();
+    const double dpr = p.device()->devicePixelRatioF();
+    const double sx = std::hypot(T.m11(), T.m12()) * dpr, sy = std::hypot(T.m21(), T.m22()) * dpr;
+    const double tw = target.width() * sx, th = target.height() * sy;
+    const bool shrink = tw < base.width() || th < base.height();
+    const bool raster_engine = p.paintEngine() && p.paintEngine()->type() == QPaintEngine::Raster;
+
+    QSize want = base.size();
+    if (raster_engine && shrink && finite(tw) && finite(th))
+        want = QSize(std::max(1, static_cast<int>(std::lround(std::min(tw, double(base.width()))))),
+                     std::max(1, static_cast<int>(std::lround(std::min(th, double(base.height()))))));
+    if (shown_.image.isNull() || shown_.size != want || shown_.mirror_x != mx || shown_.mirror_y != my) {
+        // Shrinking averages the samples under each pixel; enlarging keeps
+        // each cell one flat colour.
+        QImage img = want == base.size() ? base : base.scaled(want, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        shown_ = Shown{(mx || my) ? img.mirrored(mx, my) : img, want, mx, my};
+    }
+    // Only the part inside the plot area is handed over: with narrow limits
+    // the whole raster could span more pixels than a painter can address.
+    const QRectF visible = target.intersected(m.area.adjusted(-1, -1, 1, 1));
+    if (visible.isEmpty())
+        return;
+    const QSizeF n = shown_.image.size();
+    const QRectF source((visible.left() - target.left()) / target.width() * n.width(),
+                        (visible.top() - target.top()) / target.height() * n.height(),
+                        visible.width() / target.width() * n.width(), visible.height() / target.height() * n.height());
+    p.save();
+    p.setClipRect(m.area, Qt::IntersectClip);
+    // On vector devices the viewer does the resampling; let it smooth only
+    // when the picture is smaller than the samples.
+    p.setRenderHint(QPainter::SmoothPixmapTransform, !raster_engine && shrink);
+    p.drawImage(visible, shown_.image, source);
+    p.restore();
+}
+
+void FlatArea::paint(QPainter& painter, const QRectF& canvas, double dpi, TextOutput text_output) const
+{
+    const FlatLayout& L = layout(canvas, dpi);
+    const bool axes = !plot_.axes_hidden;
+    draw_raster(painter, L);
+    if (axes && plot_.grid)
+        draw_grid(painter, L, style_);
+    draw_elements(painter, plot_, L);
+    if (axes)
+        draw_frame(painter, L, style_);
+    if (const auto colour = to_qcolor(style_.text)) {
+        for (const AreaText& t : L.decoration)
+            draw_text(painter, t.placed, *colour, text_output);
+        // Texts lie over every line, dot and circle and are never cut.
+        for (const AreaText& t : L.texts)
+            draw_text(painter, t.placed, *colour, text_output);
+    }
+}
+
+QRectF FlatArea::drawn_bounds(const QRectF& canvas, double dpi) const
+{
+    const FlatLayout& L = layout(canvas, dpi);
+    QRectF box = L.map.area.adjusted(-1, -1, 1, 1); // edge pixels the raster partly covers
+    if (!plot_.axes_hidden) {
+        // Frame with its line width, and the ticks below and left of it.
+        // Half the line width, the snap to the pixel grid and the pixel the
+        // anti-aliased edge touches.
+        const double half = style_.spine_width_pt * L.px_per_pt / 2 + 1.5;
+        const double tick = style_.tick_length_pt * L.px_per_pt + 1;
+        box = box.adjusted(-std::max(half, L.y_ticks.visible.empty() ? half : tick), -half, half,
+                           std::max(half, L.x_ticks.visible.empty() ? half : tick));
+    }
+    // Text boxes are exact outlines; the anti-aliased rim touches one more pixel.
+    for (const auto* list : {&L.decoration, &L.texts})
+        for (const AreaText& t : *list)
+            box = box.united(t.placed.box().adjusted(-1, -1, 1, 1));
+    return box;
+}
+
+} // namespace virelle::plot

@@ -1,0 +1,83 @@
+#pragma once
+// The flat plot area of systems 1 to 5: a pure layout value made from the
+// figure, the canvas and the style (FlatLayout), and a painter that draws
+// the figure from it (FlatArea). Device px throughout, (0, 0) at the
+// canvas's top-left corner.
+//
+// Drawing layers, bottom up: raster; grid; the figure's lines, dots and
+// circles in their order (cut at the plot area); frame and ticks; tick
+// labels, scale texts, axis labels and title; the figure's texts (never
+// cut). A new kind of element draws in the elements layer unless it must
+// lie elsewhere, in which case it gets a layer of its own here.
+
+#include <optional>
+#include <vector>
+
+#include <QImage>
+#include <QRectF>
+#include <QSize>
+
+#include "diagrams/figure.h"
+#include "plot/axis_map.h"
+#include "plot/style.h"
+#include "plot/text.h"
+#include "plot/ticks.h"
+
+class QPainter;
+
+namespace virelle::plot {
+
+struct FlatLayout {
+    AxisMap map; // the plot area and its view limits
+    double px_per_pt = 1;
+    AxisTicks x_ticks, y_ticks; // none when the axes are hidden
+    std::vector<AreaText> decoration; // tick labels, scale texts, axis labels, title; in drawing order
+    std::vector<AreaText> texts; // the figure's FigureTexts, in order
+};
+
+// The layout of `plot` (the flat plot of `figure`) on `canvas` at dpi.
+FlatLayout make_flat_layout(const DiagramFigure& figure, const FlatPlot& plot, const PlotStyle& style,
+                            const QRectF& canvas, double dpi);
+
+class FlatArea {
+public:
+    // A figure that is not flat shows an empty plot area. The figure
+    // outlives the area.
+    FlatArea(const DiagramFigure& figure, const PlotStyle& style);
+    FlatArea(DiagramFigure&&, const PlotStyle&) = delete; // so a temporary cannot be kept
+    ~FlatArea();
+    FlatArea(const FlatArea&) = delete;
+    FlatArea& operator=(const FlatArea&) = delete;
+
+    // The layout for this canvas and resolution, kept until either changes.
+    const FlatLayout& layout(const QRectF& canvas, double dpi) const;
+
+    // Paints everything but the background.
+    void paint(QPainter& painter, const QRectF& canvas, double dpi, TextOutput text_output) const;
+
+    // Box of everything paint() draws.
+    QRectF drawn_bounds(const QRectF& canvas, double dpi) const;
+
+private:
+    void draw_raster(QPainter& painter, const FlatLayout& L) const;
+
+    const DiagramFigure& figure_;
+    const FlatPlot& plot_;
+    PlotStyle style_;
+    QImage raster_; // the figure's raster, converted once
+
+    // The raster as last drawn, mirrored and/or shrunk for the device.
+    struct Shown {
+        QImage image;
+        QSize size;
+        bool mirror_x = false, mirror_y = false;
+    };
+    mutable Shown shown_;
+
+    // The last layout; painting and bounds ask for the same one.
+    mutable std::optional<FlatLayout> layout_;
+    mutable QRectF layout_canvas_;
+    mutable double layout_dpi_ = 0;
+};
+
+} // namespace virelle::plot
