@@ -198,7 +198,10 @@ PlanckianLocus build_planckian_locus(Observer observer, double first_K, double l
     PlanckianLocus locus;
     locus.observer = observer;
     const double first_mired = 1e6 / first_K, last_mired = 1e6 / last_K;
-    const int steps = std::max(1, static_cast<int>(std::ceil((first_mired - last_mired) / mired_step - 1e-9)));
+    const double span = (first_mired - last_mired) / mired_step;
+    if (!(first_K > 0.0) || !(span > 0.0) || !(span < 1e6))
+        return locus; // no such range, or absurdly many points
+    const int steps = std::max(1, static_cast<int>(std::ceil(span - 1e-9)));
     locus.temperatures.reserve(static_cast<size_t>(steps) + 1);
     for (int k = 0; k <= steps; ++k) {
         const double mired = first_mired + (last_mired - first_mired) * k / steps;

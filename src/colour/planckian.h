@@ -42,7 +42,8 @@ struct PlanckianLocus {
 };
 
 // The locus from first_K to last_K (0 < first_K < last_K) in equal mired steps
-// of at most mired_step, both ends included.
+// of at most mired_step (> 0), both ends included; empty for any other range
+// or for more than a million steps.
 PlanckianLocus build_planckian_locus(Observer observer, double first_K = kPlanckianFirstK,
                                      double last_K = kPlanckianLastK, double mired_step = kPlanckianMiredStep);
 
@@ -84,9 +85,10 @@ inline constexpr double kDuvLargest = 0.05;
 // Ohno (2014), "Practical use and calculation of CCT and Duv", LEUKOS 10(1):
 // 47-55: the nearest entry of a Planckian table in 1 % steps, then its
 // triangular (|Duv| < 0.002) or parabolic solution, cascaded on tables 10,
-// 100 and 1000 times finer around each result, so the CCT is exact to about
-// 0.01 K. None beyond 1000 to 100,000 K, beyond |Duv| = 0.05 or for
-// non-finite input.
+// 100 and 1000 times finer around each result, so the CCT is that of the
+// exact normal within about 1e-7 of itself (0.01 K at 100,000 K). None
+// beyond 1000 to 100,000 K, beyond |Duv| = 0.05, or for non-finite input.
+// About 45 us a call.
 std::optional<CctDuv> uv_to_CCT_Ohno2013(const uv1960& uv, Observer observer);
 std::optional<CctDuv> xy_to_CCT_Ohno2013(const xyChroma& xy, Observer observer);
 

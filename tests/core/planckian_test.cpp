@@ -117,6 +117,12 @@ TEST(PlanckianLocus, SampledEvenlyInMired)
     EXPECT_EQ(coarse.temperatures.front(), 2000.0);
     EXPECT_EQ(coarse.temperatures.back(), 10000.0);
     EXPECT_EQ(coarse.temperatures.size(), 15u); // 400 mired in steps of at most 30
+    for (const auto& bad : {build_planckian_locus(k2, 5000, 4000, 2), build_planckian_locus(k2, 0, 4000, 2),
+                            build_planckian_locus(k2, 1000, 4000, 0), build_planckian_locus(k2, 1000, 4000, -1),
+                            build_planckian_locus(k2, 1000, 4000, 1e-9)}) {
+        EXPECT_TRUE(bad.temperatures.empty());
+        EXPECT_TRUE(bad.xy.empty());
+    }
 }
 
 TEST(Isotemperature, LinesAreNormalToTheLocusInUv)
