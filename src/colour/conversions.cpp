@@ -286,6 +286,70 @@ RGB XYZ_to_sRGB(const XYZ& c)
     return linear_to_display(xyz_to_linear_srgb(), c.X, c.Y, c.Z);
 }
 
+xyChroma XYZ_to_xy(const XYZ& c)
+{
+    xyChroma out;
+    XYZ_to_xy({&c, 1}, {&out, 1});
+    return out;
+}
+
+uvChroma xy_to_uvprime(const xyChroma& c)
+{
+    uvChroma out;
+    xy_to_uvprime({&c, 1}, {&out, 1});
+    return out;
+}
+
+uvChroma XYZ_to_uvprime(const XYZ& c)
+{
+    return xy_to_uvprime(XYZ_to_xy(c));
+}
+
+void uvprime_to_xy(std::span<const uvChroma> in, std::span<xyChroma> out)
+{
+    assert(in.size() == out.size());
+    for (size_t i = 0; i < in.size(); ++i) {
+        const double d = 6.0 * in[i].u - 16.0 * in[i].v + 12.0;
+        out[i] = {9.0 * in[i].u / d, 4.0 * in[i].v / d};
+    }
+}
+
+xyChroma uvprime_to_xy(const uvChroma& c)
+{
+    xyChroma out;
+    uvprime_to_xy({&c, 1}, {&out, 1});
+    return out;
+}
+
+uv1960 xy_to_uv1960(const xyChroma& c)
+{
+    const double d = -2.0 * c.x + 12.0 * c.y + 3.0;
+    return {4.0 * c.x / d, 6.0 * c.y / d};
+}
+
+xyChroma uv1960_to_xy(const uv1960& c)
+{
+    const double d = 2.0 * c.u - 8.0 * c.v + 4.0;
+    return {3.0 * c.u / d, 2.0 * c.v / d};
+}
+
+SrgbGamutCheck xyY_to_sRGB_checked(const xyY& c)
+{
+    constexpr double kRounding = 1e-9;
+    if (!(c.y > 0.0) || !std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.Y))
+        return {false, {0.0, 0.0, 0.0}};
+    const double X = c.x * c.Y / c.y;
+    const double Z = (1.0 - c.x - c.y) * c.Y / c.y;
+    const RGB lin = linear_srgb(xyz_to_linear_srgb(), X, c.Y, Z);
+    auto in_range = [](double v) { return v >= -kRounding && v <= 1.0 + kRounding; };
+    SrgbGamutCheck out;
+    out.inside = in_range(lin.r) && in_range(lin.g) && in_range(lin.b);
+    out.colour = {clip1(encode(lin.r)), clip1(encode(lin.g)), clip1(encode(lin.b))};
+    if (!std::isfinite(out.colour.r) || !std::isfinite(out.colour.g) || !std::isfinite(out.colour.b))
+        return {false, {0.0, 0.0, 0.0}};
+    return out;
+}
+
 void clip_unit(std::span<RGB> rgb)
 {
     for (auto& c : rgb)

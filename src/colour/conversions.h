@@ -54,4 +54,29 @@ void HSV_to_RGB(std::span<const HSV> in, std::span<RGB> out);
 RGB XYZ_to_sRGB(const XYZ& c);
 double srgb_encode(double linear);
 
+// Single chromaticities, for overlays and read-outs (CIE 015:2004, 7.3 and
+// 8.1; CIE 1960 UCS: u = 4x/d, v = 6y/d, d = -2x + 12y + 3). Each is exact on
+// the whole plane except where its denominator vanishes (X+Y+Z = 0 gives the
+// D65 white as above; elsewhere the result is not finite).
+xyChroma XYZ_to_xy(const XYZ& c);
+uvChroma XYZ_to_uvprime(const XYZ& c);
+uvChroma xy_to_uvprime(const xyChroma& c);
+// x = 9u'/(6u' - 16v' + 12), y = 4v'/(6u' - 16v' + 12). CIE 015:2004, 8.1.
+xyChroma uvprime_to_xy(const uvChroma& c);
+void uvprime_to_xy(std::span<const uvChroma> in, std::span<xyChroma> out);
+uv1960 xy_to_uv1960(const xyChroma& c);
+// x = 3u/(2u - 8v + 4), y = 2v/(2u - 8v + 4).
+xyChroma uv1960_to_xy(const uv1960& c);
+
+// A chromaticity at luminance Y (white Y = 1) as display sRGB, and whether
+// it lies in the sRGB gamut: every linear channel in [0, 1], give or take
+// 1e-9 for rounding (so the D65 white at Y = 1 is inside). The colour is
+// encoded and clipped to [0, 1]; y <= 0 or non-finite input has no colour:
+// black, outside. IEC 61966-2-1.
+struct SrgbGamutCheck {
+    bool inside = false;
+    RGB colour; // display sRGB, 0..1 per channel
+};
+SrgbGamutCheck xyY_to_sRGB_checked(const xyY& c);
+
 } // namespace virelle

@@ -1,4 +1,4 @@
-# Turns the CIE CSV into C++ initialiser rows, values copied as written.
+# Turns a data CSV (one header line) into C++ initialiser rows, values copied as written.
 file(STRINGS "${IN}" lines)
 set(out "// Generated from ${IN}; do not edit.\n")
 set(first TRUE)

@@ -55,6 +55,39 @@ bool ascending_and_finite(std::span<const double> xs)
 
 } // namespace
 
+std::size_t long_wave_end(std::span<const CmfSample> table)
+{
+    // Differences below this are the table's rounding, not the observer's.
+    constexpr double kRetraceKept = 1e-5;
+    const size_t n = table.size();
+    if (n == 0)
+        return 0;
+    size_t first_flat = n; // start of the closing run where z-bar is 0
+    while (first_flat > 0 && table[first_flat - 1].z_bar == 0.0)
+        --first_flat;
+    if (first_flat + 1 >= n)
+        return n - 1;
+
+    auto x_of = [&](size_t i) {
+        const double sum = table[i].x_bar + table[i].y_bar;
+        return sum > 0.0 ? table[i].x_bar / sum : 0.0;
+    };
+    size_t turn = first_flat;
+    for (size_t i = first_flat; i < n; ++i)
+        if (x_of(i) > x_of(turn))
+            turn = i;
+    // Every point of the run lies on x + y = 1; the part after the turn
+    // retraces the part before it only if it stays within the x range that
+    // the run covered on its way out.
+    double tail_min = x_of(n - 1);
+    for (size_t i = turn + 1; i < n; ++i)
+        tail_min = std::min(tail_min, x_of(i));
+    const bool retraces = tail_min >= x_of(first_flat);
+    if (!retraces || x_of(turn) - x_of(n - 1) <= kRetraceKept)
+        return n - 1;
+    return turn;
+}
+
 SpectralLocus build_spectral_locus(std::span<const CmfSample> table, ChromaticityPlane plane)
 {
     SpectralLocus locus;
@@ -78,20 +111,36 @@ SpectralLocus build_spectral_locus(std::span<const CmfSample> table, Chromaticit
         for (size_t i = 0; i < n; ++i)
             locus.vertices[i] = {uv[i].u, uv[i].v};
     }
-    locus.closed = locus.vertices;
-    if (!locus.closed.empty())
+    if (n > 0) {
+        const size_t end = long_wave_end(table);
+        locus.closed.assign(locus.vertices.begin(), locus.vertices.begin() + static_cast<std::ptrdiff_t>(end) + 1);
         locus.closed.push_back(locus.closed.front());
+    }
     return locus;
 }
 
 const SpectralLocus& spectral_locus(ChromaticityPlane plane)
 {
-    if (plane == ChromaticityPlane::xy) {
-        static const SpectralLocus xy = build_spectral_locus(cmfs(), ChromaticityPlane::xy);
-        return xy;
+    return spectral_locus(plane, Observer::CIE1931_2);
+}
+
+const SpectralLocus& spectral_locus(ChromaticityPlane plane, Observer observer)
+{
+    using enum ChromaticityPlane;
+    if (observer == Observer::CIE1964_10) {
+        if (plane == xy) {
+            static const SpectralLocus xy10 = build_spectral_locus(cmfs(observer), xy);
+            return xy10;
+        }
+        static const SpectralLocus uv10 = build_spectral_locus(cmfs(observer), uvprime);
+        return uv10;
     }
-    static const SpectralLocus uv = build_spectral_locus(cmfs(), ChromaticityPlane::uvprime);
-    return uv;
+    if (plane == xy) {
+        static const SpectralLocus xy2 = build_spectral_locus(cmfs(), xy);
+        return xy2;
+    }
+    static const SpectralLocus uv2 = build_spectral_locus(cmfs(), uvprime);
+    return uv2;
 }
 
 const std::vector<ChromaPoint>& xy_closed()

@@ -1,6 +1,6 @@
 #pragma once
 // The spectral locus in the xy and the u'v' plane, the inside test against
-// its closed outline, and the wavelength marks along it.
+// its closed outline, and the wavelength marks along it, for either observer.
 
 #include <array>
 #include <cstddef>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "colour/cie1931.h"
+#include "colour/observers.h"
 
 namespace virelle {
 
@@ -26,16 +27,32 @@ struct SpectralLocus {
     ChromaticityPlane plane = ChromaticityPlane::xy;
     std::vector<int> wavelengths; // nm, ascending, as in the table
     std::vector<ChromaPoint> vertices; // one per wavelength (`uv_spec` in u'v')
-    // The vertices and then the first one again: n + 1 points, whose last
-    // edge is the line of purples.
+    // The vertices up to the long-wave end of the outline (long_wave_end:
+    // the last one, unless the table's tail runs back over the locus) and
+    // then the first one again, so the last edge is the line of purples.
+    // n + 1 points for the 2-degree table.
     std::vector<ChromaPoint> closed;
 };
+
+// Index of the last sample on the closed outline: the last sample of the
+// table, unless the table ends in a stretch where z-bar is 0 (the locus lies
+// on the line x + y = 1 there) and that stretch turns at its largest x and
+// runs back over itself by more than 1e-5 in x; then the sample where it
+// turns. The 10-degree table turns at 701 nm and runs back 0.0088 to 830 nm:
+// closing from 830 nm would start the line of purples inside the locus and
+// leave a sliver outside it. The 2-degree table's tail (650 to 830 nm) wanders
+// by about 1e-7 from rounding, far below a pixel, and keeps every sample.
+// 0 for an empty table.
+std::size_t long_wave_end(std::span<const CmfSample> table);
 
 // The locus of any table of samples (ascending in wavelength).
 SpectralLocus build_spectral_locus(std::span<const CmfSample> table, ChromaticityPlane plane);
 
-// The loci of the CIE table, built on first use and kept.
+// The loci of the CIE tables, built on first use and kept. The one-argument
+// forms are those of the 2-degree observer, the same objects as
+// spectral_locus(plane, Observer::CIE1931_2).
 const SpectralLocus& spectral_locus(ChromaticityPlane plane);
+const SpectralLocus& spectral_locus(ChromaticityPlane plane, Observer observer);
 const std::vector<ChromaPoint>& xy_closed();
 const std::vector<ChromaPoint>& uv_closed();
 

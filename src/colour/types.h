@@ -12,6 +12,9 @@ struct xyChroma {
 struct uvChroma {
     double u = 0, v = 0;
 }; // CIE 1976 u'v'
+struct uv1960 {
+    double u = 0, v = 0;
+}; // CIE 1960 UCS u, v (u = u', v = 2v'/3): the plane of CCT and Duv
 struct xyY {
     double x = 0, y = 0, Y = 0;
 };

@@ -1,0 +1,35 @@
+#pragma once
+// The MacAdam (1942) ellipses of observer PGN: one standard deviation of
+// colour matching around 25 colour centres, in CIE 1931 xy.
+
+#include <span>
+#include <vector>
+
+#include "colour/types.h"
+
+namespace virelle {
+
+struct MacAdamEllipse {
+    xyChroma centre; // CIE 1931 xy
+    double a = 0; // semi-major axis, in units of 1e-3 in xy
+    double b = 0; // semi-minor axis, in units of 1e-3 in xy
+    double theta_deg = 0; // angle of the major axis from +x, anticlockwise
+};
+
+// The 25 ellipses in the table's order (ellipse 1 first): the calculated
+// columns of Wyszecki & Stiles, Color Science, 2nd ed. (1982), Table
+// 2(5.4.1), after MacAdam, JOSA 32(5):247-274 (1942). Compiled in from
+// data/macadam1942_ellipses.csv.
+std::span<const MacAdamEllipse> macadam1942_ellipses();
+
+// MacAdam drew them ten times enlarged.
+inline constexpr double kMacAdamEnlargement = 10.0;
+
+// The outline of an ellipse, enlarged about its centre, as `count` points
+// (count >= 3; fewer give none) at equal steps of the parametric angle,
+// anticlockwise from the end of the major axis at theta. The first point is
+// not repeated at the end.
+std::vector<xyChroma> macadam_ellipse_outline(const MacAdamEllipse& ellipse, double enlargement = kMacAdamEnlargement,
+                                              int count = 72);
+
+} // namespace virelle
