@@ -1,6 +1,7 @@
 // The program run as a process: the licence notice at start.
 
 #include <functional>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -80,6 +81,14 @@ TEST(Startup, UnreadableNoticeStopsBeforeAnyOutput)
         {"a broken link",
          [](const QString& licence) { ASSERT_TRUE(QFile::link(licence + QStringLiteral(".gone"), licence)); },
          "No such file"},
+        // Neither blocks the start nor reads without end.
+        {"a FIFO", [](const QString& licence) { ASSERT_EQ(::mkfifo(licence.toLocal8Bit().constData(), 0600), 0); },
+         "not a regular file"},
+        {"a link to /dev/zero",
+         [](const QString& licence) { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), licence)); },
+         "not a regular file"},
+        {"larger than 1 MiB", [](const QString& licence) { write_file(licence, QByteArray(1024 * 1024 + 1, 'a')); },
+         "larger than 1 MiB"},
     };
     for (const Case& c : cases) {
         ProgramCopy copy;
