@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 
+#include "app/desktop_conventions.h"
 #include "app/figure_canvas.h"
 #include "export/write_figure.h"
 #include "form/push_button.h"
@@ -37,6 +38,7 @@ DiagramWindow::DiagramWindow(DiagramSettings& settings, std::shared_ptr<const Di
     connect(save_button_, &QPushButton::clicked, this, &DiagramWindow::save);
     connect(retry_button_, &QPushButton::clicked, this, &DiagramWindow::retry);
     connect(quit_button_, &QPushButton::clicked, this, &DiagramWindow::end);
+    apply_desktop_conventions(*this);
 }
 
 DiagramWindow::~DiagramWindow() = default;

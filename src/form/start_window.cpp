@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "form/app_icon.h"
 #include "form/push_button.h"
 #include "settings/diagram_system.h"
 #include "settings/field_reading.h"
@@ -193,6 +194,7 @@ StartWindow::StartWindow(DiagramSettings& settings, DiagramSettings& accepted, Q
 {
     setObjectName(QStringLiteral("start_window"));
     setWindowTitle(QStringLiteral("Virelle"));
+    setWindowIcon(application_icon());
     resize(540, 540);
     move(50, 20); // the frame's corner, as window geometry strings mean it
     QPalette pal = palette();
