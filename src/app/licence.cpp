@@ -80,18 +80,26 @@ LicenceText read_licence_file(const std::string& path)
     return r;
 }
 
-LicenceText read_licence_beside_program()
+std::optional<std::string> program_directory(std::string* error)
 {
     char exe[PATH_MAX];
     const ssize_t len = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
     if (len <= 0) {
-        LicenceText r;
-        r.error = std::string("cannot locate the program's own file: ") + std::strerror(errno);
-        return r;
+        if (error)
+            *error = std::string("cannot locate the program's own file: ") + std::strerror(errno);
+        return std::nullopt;
     }
-    std::string dir(exe, static_cast<size_t>(len));
-    dir = dir.substr(0, dir.find_last_of('/') + 1);
-    return read_licence_file(dir + "LICENSE.txt");
+    const std::string path(exe, static_cast<size_t>(len));
+    return path.substr(0, path.find_last_of('/') + 1);
+}
+
+LicenceText read_licence_beside_program()
+{
+    LicenceText r;
+    const auto dir = program_directory(&r.error);
+    if (!dir)
+        return r;
+    return read_licence_file(*dir + "LICENSE.txt");
 }
 
 } // namespace virelle

@@ -1,6 +1,7 @@
 #pragma once
 // The licence notice that ships beside the program and is printed at start.
 
+#include <optional>
 #include <string>
 
 namespace virelle {
@@ -13,6 +14,11 @@ struct LicenceText {
 
 // The largest notice read; a longer file is refused as not being the notice.
 inline constexpr long kMaxLicenceBytes = 1024 * 1024;
+
+// The directory holding the program's own file, symbolic links resolved,
+// with a trailing slash; nullopt (and the reason in error) when it cannot be
+// found.
+std::optional<std::string> program_directory(std::string* error = nullptr);
 
 // Reads "LICENSE.txt" from the directory holding the program's own file
 // (symbolic links resolved), whole, and checks that it is valid UTF-8.
