@@ -14,6 +14,7 @@
 #include "app/figure_canvas.h"
 #include "export/write_figure.h"
 #include "form/push_button.h"
+#include "settings/printable_text.h"
 
 namespace virelle {
 
@@ -69,7 +70,7 @@ void DiagramWindow::save()
     const auto written =
         exporting::write_figure(canvas_->renderer(), path.toStdString(), canvas_->size_in(), exporting::kSaveDpi);
     if (!written.ok)
-        std::cerr << "virelle: " << written.error << std::endl;
+        std::cerr << "virelle: " << printable(written.error) << std::endl; // the path is the user's
 }
 
 void DiagramWindow::retry()
