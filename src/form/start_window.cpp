@@ -371,6 +371,10 @@ void StartWindow::get_parameter()
         box.setObjectName(QStringLiteral("range_error_box"));
         // Which field, and the rule it breaks, in the words of its row.
         box.setInformativeText(QString::fromStdString(breach->words));
+        // The box takes its width from "Out of Range"; the rule keeps its one
+        // line and widens the box instead of wrapping into a narrow column.
+        if (auto* rule = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+            rule->setWordWrap(false);
         box.exec();
         if (QLineEdit* e = entry(breach->field->name))
             select_entry(e);

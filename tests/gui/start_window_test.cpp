@@ -33,6 +33,7 @@ struct ShownBox {
     QString text;
     qsizetype buttons;
     QString informative;
+    bool informative_wraps = false;
 };
 
 int char_width(const QWidget* w)
@@ -93,7 +94,9 @@ protected:
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!box || !box->isVisible())
                 return;
-            boxes.push_back({box->windowTitle(), box->text(), box->buttons().size(), box->informativeText()});
+            auto* rule = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+            boxes.push_back({box->windowTitle(), box->text(), box->buttons().size(), box->informativeText(),
+                             rule && rule->wordWrap()});
             box->buttons().first()->click();
         });
         closer_.start();
@@ -980,6 +983,7 @@ TEST_F(StartWindowTest, OutOfRangeNamesTheFieldAndItsRule)
         EXPECT_EQ(boxes[0].title, QStringLiteral("Error")) << what;
         EXPECT_EQ(boxes[0].text, QStringLiteral("Out of Range")) << what;
         EXPECT_EQ(boxes[0].informative, c.rule) << what;
+        EXPECT_FALSE(boxes[0].informative_wraps) << what << ": the rule keeps one line";
         EXPECT_EQ(boxes[0].buttons, 1) << what;
         EXPECT_EQ(window->problem_line(), nullptr) << what;
         QLineEdit* e = window->entry(c.setting);
