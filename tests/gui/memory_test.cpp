@@ -85,6 +85,9 @@ private:
 
 TEST(Memory, AHundredPassesThroughEverySystemLeaveTheResidentMemoryFlat)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer keeps freed memory in quarantine; the resident size says nothing here";
+#endif
     if (resident_kib() < 0)
         GTEST_SKIP() << "no /proc/self/status here";
     constexpr int kPasses = 100;
