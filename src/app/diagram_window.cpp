@@ -10,9 +10,11 @@
 #include <QPushButton>
 #include <QResizeEvent>
 
+#include "app/desktop_conventions.h"
 #include "app/figure_canvas.h"
 #include "export/write_figure.h"
 #include "form/push_button.h"
+#include "settings/printable_text.h"
 
 namespace virelle {
 
@@ -37,6 +39,7 @@ DiagramWindow::DiagramWindow(DiagramSettings& settings, std::shared_ptr<const Di
     connect(save_button_, &QPushButton::clicked, this, &DiagramWindow::save);
     connect(retry_button_, &QPushButton::clicked, this, &DiagramWindow::retry);
     connect(quit_button_, &QPushButton::clicked, this, &DiagramWindow::end);
+    apply_desktop_conventions(*this);
 }
 
 DiagramWindow::~DiagramWindow() = default;
@@ -66,7 +69,7 @@ void DiagramWindow::save()
     // The figure as it is on screen: the canvas's size, view and layout.
     const auto written = exporting::write_figure(canvas_->renderer(), path.toStdString(), canvas_->size_in());
     if (!written.ok)
-        std::cerr << "virelle: " << written.error << std::endl;
+        std::cerr << "virelle: " << printable(written.error) << std::endl; // the path is the user's
 }
 
 void DiagramWindow::retry()

@@ -4,9 +4,12 @@
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QStringDecoder>
+
+#include "settings/printable_text.h"
 
 namespace virelle {
 
@@ -29,14 +32,29 @@ LicenceText read_licence_file(const std::string& path)
 {
     LicenceText r;
     auto fail = [&](const std::string& why) {
-        r.error = "cannot read licence notice \"" + path + "\": " + why;
+        r.error = "cannot read licence notice " + in_quotes(path) + ": " + why;
         return r;
     };
-    // Plain reads report every failure, a directory in the file's place
-    // included, where a stream would read it as an empty text.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without blocking, so that a FIFO or a device in the file's place
+    // cannot hold the start; only a regular file of sane size is read. Plain
+    // reads report every failure, where a stream would read a directory as
+    // an empty text.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return fail(std::strerror(errno));
+    struct FdCloser {
+        int fd;
+        ~FdCloser() { ::close(fd); }
+    } closer{fd};
+    struct stat st { };
+    if (::fstat(fd, &st) != 0)
+        return fail(std::strerror(errno));
+    if (S_ISDIR(st.st_mode))
+        return fail(std::strerror(EISDIR));
+    if (!S_ISREG(st.st_mode))
+        return fail("not a regular file");
+    if (st.st_size > kMaxLicenceBytes)
+        return fail("larger than 1 MiB");
     std::string text;
     char buf[16384];
     for (;;) {
@@ -44,17 +62,17 @@ LicenceText read_licence_file(const std::string& path)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            const int err = errno;
-            ::close(fd);
-            return fail(std::strerror(err));
+            return fail(std::strerror(errno));
         }
         if (n == 0)
             break;
         text.append(buf, static_cast<size_t>(n));
+        // The size was checked, but a file may grow while it is read.
+        if (text.size() > static_cast<std::size_t>(kMaxLicenceBytes))
+            return fail("larger than 1 MiB");
     }
-    ::close(fd);
     if (!is_utf8(text)) {
-        r.error = "licence notice \"" + path + "\" is not valid UTF-8 text";
+        r.error = "licence notice " + in_quotes(path) + " is not valid UTF-8 text";
         return r;
     }
     r.text = std::move(text);
@@ -62,18 +80,26 @@ LicenceText read_licence_file(const std::string& path)
     return r;
 }
 
-LicenceText read_licence_beside_program()
+std::optional<std::string> program_directory(std::string* error)
 {
     char exe[PATH_MAX];
     const ssize_t len = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
     if (len <= 0) {
-        LicenceText r;
-        r.error = std::string("cannot locate the program's own file: ") + std::strerror(errno);
-        return r;
+        if (error)
+            *error = std::string("cannot locate the program's own file: ") + std::strerror(errno);
+        return std::nullopt;
     }
-    std::string dir(exe, static_cast<size_t>(len));
-    dir = dir.substr(0, dir.find_last_of('/') + 1);
-    return read_licence_file(dir + "LICENSE.txt");
+    const std::string path(exe, static_cast<size_t>(len));
+    return path.substr(0, path.find_last_of('/') + 1);
+}
+
+LicenceText read_licence_beside_program()
+{
+    LicenceText r;
+    const auto dir = program_directory(&r.error);
+    if (!dir)
+        return r;
+    return read_licence_file(*dir + "LICENSE.txt");
 }
 
 } // namespace virelle

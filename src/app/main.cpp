@@ -1,13 +1,42 @@
 #include <iostream>
+#include <sys/stat.h>
 
 #include <QApplication>
 
+#include "app/command_line.h"
 #include "app/licence.h"
 #include "app/retry_loop.h"
+#include "form/app_icon.h"
 #include "settings/diagram_settings.h"
+
+namespace {
+
+// virelle-render beside the program, when it is there.
+std::string render_path()
+{
+    const auto dir = virelle::program_directory();
+    if (!dir)
+        return {};
+    const std::string path = *dir + "virelle-render";
+    struct stat st { };
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? path : std::string();
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
+    // --help and --version open no window and need no licence notice.
+    const virelle::CommandLine command_line = virelle::read_command_line(argc, argv);
+    if (command_line.action == virelle::CommandLine::Action::Help) {
+        std::cout << virelle::help_text(render_path());
+        return 0;
+    }
+    if (command_line.action == virelle::CommandLine::Action::Version) {
+        std::cout << virelle::version_text();
+        return 0;
+    }
+
     // The notice comes first: when it cannot be read nothing is written to
     // standard output and no window opens.
     const auto licence = virelle::read_licence_beside_program();
@@ -16,10 +45,17 @@ int main(int argc, char** argv)
         return 1;
     }
     std::cout << licence.text << '\n' << std::flush;
+    std::cerr << virelle::ignored_note(command_line.ignored) << std::flush;
 
-    QApplication app(argc, argv);
+    // Qt sees the program's name only: its own options (-platform, -style,
+    // ...) are not the program's; QT_QPA_PLATFORM still chooses the platform.
+    int qt_argc = 1;
+    char* qt_argv[] = {argv[0], nullptr};
+    QApplication app(qt_argc, qt_argv);
     // Each window runs its own event loop; the one closing must not end the run.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Dialogs and message boxes too carry the program's icon.
+    QApplication::setWindowIcon(virelle::application_icon());
 
     virelle::DiagramSettings settings;
     virelle::DiagramSettings accepted;

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "form/app_icon.h"
 #include "form/push_button.h"
 #include "settings/diagram_system.h"
 #include "settings/field_reading.h"
@@ -30,6 +31,9 @@ namespace {
 constexpr const char* kBackground = "#dafaee";
 constexpr const char* kTextBlue = "#0738db";
 constexpr const char* kEntryBackground = "#ffcccc";
+// The line that says why an entry did not read: a dark red that stays
+// readable on the window's background.
+constexpr const char* kProblemText = "#b00020";
 constexpr const char* kFamily = "Times New Roman";
 
 // The panel area starts below "OK ?"; everything of a panel lives in it, so
@@ -41,6 +45,8 @@ constexpr int kCaptionX = 40;
 constexpr int kRunX = 40, kRunY = 475;
 constexpr int kPairLowX = 85, kPairTildeX = 130, kPairHighX = 155;
 constexpr int kOnX = 170, kOffX = 230;
+// The problem line stands under "RUN", as wide as the window allows.
+constexpr int kProblemGap = 6, kProblemRightMargin = 10;
 
 QFont times(int points, bool underline = false)
 {
@@ -179,9 +185,18 @@ struct StartWindow::Private {
     QButtonGroup* selectionO = nullptr;
     QPushButton* ok = nullptr;
 
+    // An entry of the panel: the setting it edits, and the field's name as
+    // the panel shows it ("x,y resolution", "u* (first)").
+    struct Entry {
+        std::string_view setting;
+        QLineEdit* edit;
+        QString shown_name;
+    };
+
     // The panel of the last "OK ?" and what its RUN reads.
     QWidget* panel = nullptr;
-    std::vector<std::pair<std::string_view, QLineEdit*>> entries;
+    std::vector<Entry> entries;
+    QPointer<QLabel> problem_line; // why the last RUN stopped at an entry, in the panel area
     QButtonGroup* selection00 = nullptr;
     QButtonGroup* selectionG0 = nullptr;
     QPushButton* run = nullptr;
@@ -193,6 +208,7 @@ StartWindow::StartWindow(DiagramSettings& settings, DiagramSettings& accepted, Q
 {
     setObjectName(QStringLiteral("start_window"));
     setWindowTitle(QStringLiteral("Virelle"));
+    setWindowIcon(application_icon());
     resize(540, 540);
     move(50, 20); // the frame's corner, as window geometry strings mean it
     QPalette pal = palette();
@@ -242,10 +258,10 @@ void StartWindow::get_system()
     d->panel->setGeometry(0, kPanelTop, width(), height() - kPanelTop);
     QWidget* area = d->panel;
 
-    auto add_entry = [&](const ParameterField& field, int x, int y) {
+    auto add_entry = [&](const ParameterField& field, int x, int y, const QString& shown_name) {
         QLineEdit* e = make_entry(area, field.name, d->settings.*field.last, x, y);
         connect(e, &QLineEdit::returnPressed, this, &StartWindow::get_parameter);
-        d->entries.emplace_back(field.name, e);
+        d->entries.push_back({field.name, e, shown_name});
     };
     const int row_height = entry_height();
     int y = kFirstRowY - kPanelTop;
@@ -254,11 +270,11 @@ void StartWindow::get_system()
         const RowPlace& place = places->rows[r];
         make_row_label(area, qtext(row.label) + QStringLiteral(" ="), kCaptionX, y, place.caption_width, row_height);
         if (row.second) {
-            add_entry(*row.first, kPairLowX, y);
+            add_entry(*row.first, kPairLowX, y, qtext(row.label) + QStringLiteral(" (first)"));
             make_row_label(area, QStringLiteral(" ~ "), kPairTildeX, y, 3, row_height);
-            add_entry(*row.second, kPairHighX, y);
+            add_entry(*row.second, kPairHighX, y, qtext(row.label) + QStringLiteral(" (last)"));
         } else {
-            add_entry(*row.first, place.entry_x, y);
+            add_entry(*row.first, place.entry_x, y, qtext(row.label));
         }
         make_row_label(area, QString::fromStdString(range_hint(row)), place.hint_x, y, place.hint_width, row_height);
         y += kRowStep;
@@ -292,6 +308,38 @@ void StartWindow::get_system()
     d->run->setObjectName(QStringLiteral("run_button"));
     connect(d->run, &QPushButton::clicked, this, &StartWindow::get_parameter);
     d->panel->show();
+    // Ready for typing in the first entry; its text keeps the look of the
+    // others (Tab selects it, as it does in any entry).
+    if (!d->entries.empty())
+        d->entries.front().edit->setFocus(Qt::OtherFocusReason);
+}
+
+void StartWindow::select_entry(QLineEdit* e)
+{
+    e->setFocus(Qt::OtherFocusReason);
+    e->selectAll();
+}
+
+void StartWindow::show_problem(const QString& text)
+{
+    QWidget* area = d->panel;
+    auto* line = new QLabel(area);
+    line->setObjectName(QStringLiteral("entry_problem"));
+    line->setFont(times(12));
+    line->setStyleSheet(colours(kProblemText, kBackground));
+    line->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // One line: a long pasted text is shortened in its middle, so that the
+    // field's name and what is wrong stay in view; the whole text is the tooltip.
+    const int x = kRunX, y = d->run->geometry().bottom() + 1 + kProblemGap;
+    const int room = width() - x - kProblemRightMargin;
+    const QString shown = line->fontMetrics().elidedText(text, Qt::ElideMiddle, room);
+    line->setText(shown);
+    if (shown != text)
+        line->setToolTip(text);
+    line->setGeometry(x, y, std::min(room, line->fontMetrics().horizontalAdvance(shown) + 2),
+                      line->sizeHint().height());
+    line->show();
+    d->problem_line = line;
 }
 
 void StartWindow::get_parameter()
@@ -299,23 +347,37 @@ void StartWindow::get_parameter()
     const DiagramSystem* sys = find_system(d->settings.System_No);
     if (!sys || !d->panel)
         return;
+    // What the last RUN said goes; this one says its own.
+    delete d->problem_line.data();
 
     for (const ParameterField* field : fields_of(*sys)) {
-        QLineEdit* e = entry(field->name);
-        if (!e) // every field of the system has an entry in its panel
+        const auto found = std::find_if(d->entries.begin(), d->entries.end(),
+                                        [&](const Private::Entry& e) { return e.setting == field->name; });
+        if (found == d->entries.end()) // every field of the system has an entry in its panel
             return;
+        QLineEdit* e = found->edit;
         const StoreOutcome stored = store_field(d->settings, *field, e->text().toStdString());
         if (!stored.ok) {
             std::cerr << "virelle: " << stored.error << std::endl;
+            show_problem(found->shown_name + QStringLiteral(": ") + QString::fromStdString(stored.reason));
+            select_entry(e);
             return;
         }
     }
 
-    if (find_range_breach(*sys, d->settings)) {
+    if (const auto breach = find_range_breach(*sys, d->settings)) {
         QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), QStringLiteral("Out of Range"), QMessageBox::Ok,
                         this);
         box.setObjectName(QStringLiteral("range_error_box"));
+        // Which field, and the rule it breaks, in the words of its row.
+        box.setInformativeText(QString::fromStdString(breach->words));
+        // The box takes its width from "Out of Range"; the rule keeps its one
+        // line and widens the box instead of wrapping into a narrow column.
+        if (auto* rule = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+            rule->setWordWrap(false);
         box.exec();
+        if (QLineEdit* e = entry(breach->field->name))
+            select_entry(e);
         return;
     }
 
@@ -350,12 +412,16 @@ QPushButton* StartWindow::run_button() const
 {
     return d->run;
 }
+QLabel* StartWindow::problem_line() const
+{
+    return d->problem_line.data();
+}
 
 QLineEdit* StartWindow::entry(std::string_view setting) const
 {
-    for (const auto& [name, e] : d->entries)
-        if (name == setting)
-            return e;
+    for (const Private::Entry& e : d->entries)
+        if (e.setting == setting)
+            return e.edit;
     return nullptr;
 }
 

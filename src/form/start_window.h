@@ -10,6 +10,7 @@
 #include "settings/diagram_settings.h"
 
 class QButtonGroup;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -32,7 +33,10 @@ public:
     // Handler of "OK ?": takes the chosen system and replaces the panel.
     void get_system();
     // Handler of "RUN" (and of Return in an entry): stores the panel's texts
-    // one by one, checks the ranges, takes over the toggles and closes.
+    // one by one, checks the ranges, takes over the toggles and closes. An
+    // entry that does not read gets the focus, its text selected, and a line
+    // under "RUN" naming it; a broken range rule shows the "Out of Range" box
+    // with the rule's words, then selects the entry that breaks it.
     void get_parameter();
 
     QPushButton* ok_button() const;
@@ -45,10 +49,16 @@ public:
     QLineEdit* entry(std::string_view setting) const;
     QButtonGroup* wavelength_group() const; // selection00
     QButtonGroup* grid_group() const; // selectionG0
+    // The line under "RUN" saying which entry did not read and why; nullptr
+    // when the last RUN read every entry, and after "OK ?".
+    QLabel* problem_line() const;
     // True once a RUN has passed and closed the window.
     bool run_accepted() const;
 
 private:
+    void select_entry(QLineEdit* e);
+    void show_problem(const QString& text);
+
     struct Private;
     std::unique_ptr<Private> d;
 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -20,13 +21,17 @@
 #include "diagrams/figure.h"
 #include "export/write_figure.h"
 #include "plot/figure_renderer.h"
+#include "render_cli/arguments.h"
 #include "settings/diagram_settings.h"
 #include "settings/diagram_system.h"
 #include "settings/field_reading.h"
 #include "settings/parameters.h"
+#include "settings/printable_text.h"
 #include "settings/range_rules.h"
+#include "version.h"
 
 using namespace virelle;
+using cli::argument_bytes;
 using exporting::FileFormat;
 
 namespace {
@@ -36,6 +41,11 @@ constexpr int kExitWriteFailed = 1;
 constexpr int kExitUsage = 2;
 
 constexpr const char* kStandardOutput = "-";
+
+// The largest raster picture painted: pixels on a side, and bytes of image
+// memory (four per pixel).
+constexpr int kMaxPictureSide = 20000;
+constexpr double kMaxPictureBytes = 1024.0 * 1024 * 1024;
 
 // Every option, one row each: its names (short first), the name of its value
 // (nullptr for a flag) and its line in --help. A new option is a row here and
@@ -48,7 +58,9 @@ struct OptionSpec {
 
 constexpr OptionSpec kOptions[] = {
     {"o,output", "FILE", "the file to write; - writes it to standard output"},
-    {"set", "NAME=VALUE", "a setting of the system by its own name (see below); may be repeated"},
+    {"set", "NAME=VALUE",
+     "a setting of the system by its own name (see below); may be repeated, and a setting given more than once "
+     "takes its last value (the earlier ones are not read)"},
     {"format", "FORMAT",
      "png, jpg, tif, svg or pdf: needed with -o -, and with a file name it must agree with "
      "the extension"},
@@ -59,6 +71,7 @@ constexpr OptionSpec kOptions[] = {
     {"text-as-paths", nullptr, ".svg and .pdf: texts as glyph outlines instead of text (for publishers who ask for "
                                "outlined fonts)"},
     {"h,help", nullptr, "this text"},
+    {"version", nullptr, "the program's version"},
 };
 
 // What a run is asked to do, every value read and checked.
@@ -83,11 +96,6 @@ std::string lower(std::string s)
     for (auto& c : s)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
-}
-
-std::string quoted(const std::string& s)
-{
-    return "\"" + s + "\"";
 }
 
 // ---------------------------------------------------------------- help
@@ -213,8 +221,14 @@ std::string help_text()
            "a setting of another system is refused:\n";
     out += settings_help();
     out += "\n"
-           "Exit status: 0 when the file is written; 1 when it cannot be written; 2 for a\n"
-           "bad argument or value, in which case nothing is written.\n";
+           "A raster picture (PNG, JPEG, TIFF) is refused when the canvas at the given\n"
+           "dpi would be more than " +
+        std::to_string(kMaxPictureSide) +
+        " pixels on a side or take more than 1 GiB\n"
+        "of image memory (the crop then makes the written picture a little smaller).\n"
+        "\n"
+        "Exit status: 0 when the file is written; 1 when it cannot be written; 2 for a\n"
+        "bad argument or value, in which case nothing is written.\n";
     return out;
 }
 
@@ -255,15 +269,15 @@ std::optional<FileFormat> format_named(const std::string& name)
 
 std::optional<Refusal> read_output(const QCommandLineParser& parser, Request& request)
 {
-    request.output = parser.value(QStringLiteral("output")).toStdString();
+    request.output = argument_bytes(parser.value(QStringLiteral("output")));
     if (request.output.empty())
         return Refusal{kExitUsage, "no output file given (-o FILE, or -o - for standard output)"};
     std::optional<FileFormat> named;
     if (parser.isSet(QStringLiteral("format"))) {
-        const std::string name = parser.value(QStringLiteral("format")).toStdString();
+        const std::string name = argument_bytes(parser.value(QStringLiteral("format")));
         named = format_named(name);
         if (!named)
-            return Refusal{kExitUsage, "--format " + quoted(name) + ": use png, jpg, tif, svg or pdf"};
+            return Refusal{kExitUsage, "--format " + in_quotes(name) + ": use png, jpg, tif, svg or pdf"};
     }
     if (request.output == kStandardOutput) {
         if (!named)
@@ -273,11 +287,12 @@ std::optional<Refusal> read_output(const QCommandLineParser& parser, Request& re
     }
     const auto by_extension = exporting::format_for_path(request.output);
     if (!by_extension)
-        return Refusal{kExitUsage, quoted(request.output) + ": unknown file type (use .png, .jpg, .tif, .svg or .pdf)"};
+        return Refusal{kExitUsage,
+                       in_quotes(request.output) + ": unknown file type (use .png, .jpg, .tif, .svg or .pdf)"};
     if (named && *named != *by_extension)
         return Refusal{kExitUsage,
-                       "--format " + parser.value(QStringLiteral("format")).toStdString() +
-                           " does not agree with the extension of " + quoted(request.output)};
+                       "--format " + argument_bytes(parser.value(QStringLiteral("format"))) +
+                           " does not agree with the extension of " + in_quotes(request.output)};
     request.format = *by_extension;
     return std::nullopt;
 }
@@ -285,7 +300,7 @@ std::optional<Refusal> read_output(const QCommandLineParser& parser, Request& re
 std::optional<Refusal> read_size_and_dpi(const QCommandLineParser& parser, Request& request)
 {
     if (parser.isSet(QStringLiteral("size"))) {
-        const std::string v = parser.value(QStringLiteral("size")).toStdString();
+        const std::string v = argument_bytes(parser.value(QStringLiteral("size")));
         const auto x = v.find('x');
         std::optional<int> w, h;
         if (x != std::string::npos) {
@@ -298,7 +313,7 @@ std::optional<Refusal> read_size_and_dpi(const QCommandLineParser& parser, Reque
         request.height_px = *h;
     }
     if (parser.isSet(QStringLiteral("dpi"))) {
-        const auto d = bounded_int(parser.value(QStringLiteral("dpi")).toStdString(), 10, 1200);
+        const auto d = bounded_int(argument_bytes(parser.value(QStringLiteral("dpi"))), 10, 1200);
         if (!d)
             return Refusal{kExitUsage, "--dpi needs a whole number from 10 to 1200"};
         request.dpi = *d;
@@ -306,57 +321,96 @@ std::optional<Refusal> read_size_and_dpi(const QCommandLineParser& parser, Reque
     return std::nullopt;
 }
 
-// WL or GL, when the system shows that switch.
-std::optional<Refusal> set_switch(Request& request, const std::string& name, const std::string& text)
+// WL or GL: whether the system shows that switch.
+std::optional<Refusal> check_switch_name(const Request& request, const std::string& name)
 {
-    const bool wavelength = name == "WL";
-    const bool shown = wavelength ? request.system->wavelength_toggle : request.system->grid_toggle;
+    const bool shown = name == "WL" ? request.system->wavelength_toggle : request.system->grid_toggle;
     if (!shown)
         return Refusal{kExitUsage, name + " is not a setting of " + std::string(request.system->radio_text)};
+    return std::nullopt;
+}
+
+std::optional<Refusal> set_switch(Request& request, const std::string& name, const std::string& text)
+{
     const std::string v = lower(text);
     if (v != "on" && v != "off")
-        return Refusal{kExitUsage, name + ": " + quoted(text) + " is not on or off"};
-    if (wavelength)
+        return Refusal{kExitUsage, name + ": " + in_quotes(text) + " is not on or off"};
+    if (name == "WL")
         request.settings.WL = v == "on" ? WL_On : WL_Off;
     else
         request.settings.GL = v == "on" ? GL_On : GL_Off;
     return std::nullopt;
 }
 
-// Each --set in turn, as a RUN stores each entry; then the system's range
-// rule over all its settings together.
+// Every --set must name a setting of the system; of a setting given more
+// than once only the last value counts, and the ones before it are not read
+// (so a bad early value and an out-of-range one are overridden alike). The
+// values that count are stored in the order given, as a RUN stores each
+// entry; then the system's range rule is tested over all its settings.
 std::optional<Refusal> resolve_settings(const QStringList& assignments, Request& request)
 {
     const std::string system_name(request.system->radio_text);
+    std::vector<std::pair<std::string, std::string>> last_values; // name, text; in the order given
     for (const QString& assignment : assignments) {
-        const std::string a = assignment.toStdString();
+        const std::string a = argument_bytes(assignment);
         const auto eq = a.find('=');
         if (eq == std::string::npos)
-            return Refusal{kExitUsage, "--set needs NAME=VALUE, got " + quoted(a)};
-        const std::string name = a.substr(0, eq), text = a.substr(eq + 1);
+            return Refusal{kExitUsage, "--set needs NAME=VALUE, got " + in_quotes(a)};
+        std::string name = a.substr(0, eq), text = a.substr(eq + 1);
+        if (name == "WL" || name == "GL") {
+            if (auto refusal = check_switch_name(request, name))
+                return refusal;
+        } else {
+            const ParameterField* field = find_parameter(name);
+            if (!field)
+                return Refusal{kExitUsage, "no setting is called " + in_quotes(name)};
+            if (!has_field(*request.system, *field))
+                return Refusal{kExitUsage, std::string(name).append(" is not a setting of ").append(system_name)};
+        }
+        std::erase_if(last_values, [&](const auto& given) { return given.first == name; });
+        last_values.emplace_back(std::move(name), std::move(text));
+    }
+    for (const auto& [name, text] : last_values) {
         if (name == "WL" || name == "GL") {
             if (auto refusal = set_switch(request, name, text))
                 return refusal;
             continue;
         }
-        const ParameterField* field = find_parameter(name);
-        if (!field)
-            return Refusal{kExitUsage, "no setting is called " + quoted(name)};
-        if (!has_field(*request.system, *field))
-            return Refusal{kExitUsage, std::string(name).append(" is not a setting of ").append(system_name)};
-        const StoreOutcome stored = store_field(request.settings, *field, text);
+        const ParameterField& field = *find_parameter(name);
+        const StoreOutcome stored = store_field(request.settings, field, text);
         if (!stored.ok)
-            return Refusal{kExitUsage, stored.error + " (accepted: " + accepted_range(*field) + ")"};
+            return Refusal{kExitUsage, stored.error + " (accepted: " + accepted_range(field) + ")"};
     }
     if (const auto breach = find_range_breach(*request.system, request.settings)) {
         const ParameterField& f = *breach->field;
         return Refusal{kExitUsage,
-                       std::string(f.name) + ": " + quoted(request.settings.*f.last) +
+                       std::string(f.name) + ": " + in_quotes(request.settings.*f.last) +
                            " is out of range (accepted: " + accepted_range(f) + ")"};
     }
     request.settings.System_No = request.system->code;
     request.settings.outfile = std::string(request.system->output_name);
     return std::nullopt;
+}
+
+// A raster picture is painted whole in memory before it is encoded: refused
+// before any work when it would be unreasonably large. Measured on the canvas
+// at the dpi; the crop to the drawn content then takes a little off.
+std::optional<Refusal> check_picture_size(const Request& request)
+{
+    if (request.format == FileFormat::Svg || request.format == FileFormat::Pdf)
+        return std::nullopt;
+    const auto side = [&](int canvas_px) { return std::ceil(canvas_px / 100.0 * request.dpi); };
+    const double w = side(request.width_px), h = side(request.height_px);
+    const double bytes = w * h * 4;
+    if (w <= kMaxPictureSide && h <= kMaxPictureSide && bytes <= kMaxPictureBytes)
+        return std::nullopt;
+    char size[160];
+    std::snprintf(size, sizeof size,
+                  "a %dx%d canvas at %g dpi makes a picture of %.0f x %.0f pixels (%.1f GiB of image memory)",
+                  request.width_px, request.height_px, request.dpi, w, h, bytes / kMaxPictureBytes);
+    return Refusal{kExitUsage,
+                   std::string(size) + "; the limit is " + std::to_string(kMaxPictureSide) +
+                       " pixels on a side and 1 GiB: lower --dpi or --size"};
 }
 
 std::variant<Request, Refusal> read_request(const QCommandLineParser& parser)
@@ -367,27 +421,21 @@ std::variant<Request, Refusal> read_request(const QCommandLineParser& parser)
         return Refusal{kExitUsage, "no system given"};
     if (positional.size() > 1)
         return Refusal{kExitUsage, "more than one system given"};
-    const std::string system_name = positional.front().toStdString();
+    const std::string system_name = argument_bytes(positional.front());
     request.system = find_system(std::string_view(system_name));
     if (!request.system)
-        return Refusal{kExitUsage, "unknown system " + quoted(system_name)};
+        return Refusal{kExitUsage, "unknown system " + in_quotes(system_name)};
 
     if (auto refusal = read_output(parser, request))
         return *refusal;
     if (auto refusal = read_size_and_dpi(parser, request))
         return *refusal;
     request.text_as_paths = parser.isSet(QStringLiteral("text-as-paths"));
+    if (auto refusal = check_picture_size(request))
+        return *refusal;
     if (auto refusal = resolve_settings(parser.values(QStringLiteral("set")), request))
         return *refusal;
     return request;
-}
-
-QStringList arguments(int argc, char** argv)
-{
-    QStringList args;
-    for (int i = 0; i < argc; ++i)
-        args << QString::fromLocal8Bit(argv[i]);
-    return args;
 }
 
 // ---------------------------------------------------------------- rendering
@@ -425,8 +473,9 @@ std::optional<Refusal> write_to_standard_output(const plot::FigureRenderer& rend
 
 std::optional<Refusal> render(const Request& request, char* program)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Always drawn off screen: an inherited platform (xcb without a display,
+    // wayland without a compositor, a misspelt name) would abort the start.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(quiet_qt_messages);
     int qt_argc = 1;
     char* qt_argv[] = {program, nullptr};
@@ -445,7 +494,9 @@ std::optional<Refusal> render(const Request& request, char* program)
 
 int refuse(const Refusal& refusal)
 {
-    std::cerr << "virelle-render: " << refusal.message << '\n';
+    // Messages echo what was given (names, values, paths): escaped, so that
+    // no byte of it can act on the terminal or break the line.
+    std::cerr << "virelle-render: " << printable(refusal.message) << '\n';
     if (refusal.status == kExitUsage)
         std::cerr << "(try --help)\n";
     return refusal.status;
@@ -457,7 +508,7 @@ Refusal parse_failure(const QCommandLineParser& parser)
 {
     if (!parser.unknownOptionNames().isEmpty()) {
         const QString name = parser.unknownOptionNames().front();
-        return {kExitUsage, "unknown option " + quoted((name.size() == 1 ? "-" : "--") + name.toStdString())};
+        return {kExitUsage, "unknown option " + in_quotes((name.size() == 1 ? "-" : "--") + argument_bytes(name))};
     }
     return {kExitUsage, parser.errorText().toStdString()};
 }
@@ -468,9 +519,13 @@ int main(int argc, char** argv)
 {
     QCommandLineParser parser;
     add_options(parser);
-    const bool parsed = parser.parse(arguments(argc, argv));
+    const bool parsed = parser.parse(cli::argument_texts(argc, argv));
     if (parser.isSet(QStringLiteral("help"))) {
         std::cout << help_text();
+        return kExitOk;
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        std::cout << "virelle-render " << kVersion << '\n';
         return kExitOk;
     }
     if (!parsed)

@@ -2,11 +2,11 @@
 
 #include <charconv>
 #include <cstdint>
-#include <cstdio>
 #include <limits>
 #include <system_error>
 
 #include "settings/canonical_text.h"
+#include "settings/printable_text.h"
 
 namespace virelle {
 
@@ -68,37 +68,12 @@ bool equals_ignoring_case(std::string_view a, std::string_view lower)
     return true;
 }
 
-// The text as it appears in a one-line message: quoted, control characters
-// escaped so that a pasted line break cannot split the diagnostic.
-std::string quoted(std::string_view text)
-{
-    std::string out = "\"";
-    for (char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out.push_back('\\');
-            out.push_back(c);
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (u < 0x20 || u == 0x7f) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02x", u);
-            out += buf;
-        } else {
-            out.push_back(c);
-        }
-    }
-    out.push_back('"');
-    return out;
-}
-
 template <typename T>
 FieldReading<T> refusal(std::string_view field, std::string_view text, std::string_view what)
 {
     FieldReading<T> r;
-    r.error = std::string(field) + ": " + quoted(text) + " is not " + std::string(what);
+    r.reason = in_quotes(text) + " is not " + std::string(what);
+    r.error = std::string(field) + ": " + r.reason;
     return r;
 }
 
@@ -231,24 +206,24 @@ StoreOutcome store_field(DiagramSettings& settings, const ParameterField& field,
     if (field.kind == FieldKind::Integer) {
         const IntegerReading r = read_integer_field(field.name, text);
         if (!r.ok)
-            return {false, r.error};
+            return {false, r.error, r.reason};
         settings.*field.int_value = r.value;
         settings.*field.last = r.canonical;
     } else {
         const RealReading r = read_real_field(field.name, text);
         if (!r.ok)
-            return {false, r.error};
+            return {false, r.error, r.reason};
         settings.*field.real_value = r.value;
         settings.*field.last = r.canonical;
     }
-    return {true, {}};
+    return {true, {}, {}};
 }
 
 StoreOutcome store_field(DiagramSettings& settings, std::string_view name, std::string_view text)
 {
     const ParameterField* field = find_parameter(name);
     if (!field)
-        return {false, "no setting is called " + quoted(name)};
+        return {false, "no setting is called " + in_quotes(name), in_quotes(name) + " is not a setting"};
     return store_field(settings, *field, text);
 }
 

@@ -28,6 +28,9 @@ struct FieldReading {
     T value{}; // when ok
     std::string canonical; // remembered text of value, when ok
     std::string error; // names the field and the text, when not ok
+    // The error without the field's name: "\"600.0\" is not a whole number",
+    // for messages that name the field in their own words.
+    std::string reason;
 };
 
 // value saturates at the IntParam limits; canonical keeps every digit.
@@ -40,6 +43,7 @@ RealReading read_real_field(std::string_view field, std::string_view text);
 struct StoreOutcome {
     bool ok = false;
     std::string error; // when not ok
+    std::string reason; // as in FieldReading, when not ok
 };
 
 // Reads text as the kind of field and, when it reads, stores the value and

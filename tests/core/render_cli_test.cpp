@@ -26,10 +26,8 @@ struct Outcome {
     QByteArray out_bytes;
 };
 
-Outcome render(const QStringList& args)
+Outcome finish(QProcess& p)
 {
-    QProcess p;
-    p.start(QStringLiteral(VIRELLE_RENDER_BINARY), args);
     Outcome r;
     if (!p.waitForFinished(60000)) {
         p.kill();
@@ -40,6 +38,33 @@ Outcome render(const QStringList& args)
     r.out = QString::fromUtf8(r.out_bytes);
     r.err = QString::fromUtf8(p.readAllStandardError());
     return r;
+}
+
+Outcome render(const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(VIRELLE_RENDER_BINARY), args);
+    return finish(p);
+}
+
+// A shell runs the renderer, so that arguments can hold bytes that are not
+// UTF-8 (QProcess takes its arguments as text). script gets the program as $R.
+Outcome render_from_shell(const QString& script, const QString& cwd)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("R"), QStringLiteral(VIRELLE_RENDER_BINARY));
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(cwd);
+    p.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script});
+    return finish(p);
+}
+
+QByteArray file_bytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 QStringList files_in(const QString& dir)
@@ -305,4 +330,147 @@ TEST(RenderCli, TextAsPathsOutlinesTheTextsOfVectorFiles)
     EXPECT_EQ(text_elements(outlined), 0);
     EXPECT_TRUE(QSvgRenderer(outlined).isValid());
     EXPECT_TRUE(render({"--help"}).out.contains("--text-as-paths"));
+}
+
+TEST(RenderCli, VersionIsTheProjectsOnOneLine)
+{
+    const Outcome r = render({"--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, QStringLiteral("virelle-render " VIRELLE_VERSION "\n"));
+    EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+}
+
+// The platform plugin is never taken from the environment: whatever it names
+// (one without its display, a misspelt one, nothing at all), the picture is
+// drawn off screen.
+TEST(RenderCli, DrawsOffScreenWhateverPlatformItInherits)
+{
+    QTemporaryDir dir;
+    for (const char* platform : {"xcb", "wayland", "xbc", "", "minimal:nonsense=1", "offscreen"}) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QString::fromLatin1(platform));
+        const QString out = dir.filePath(QStringLiteral("p.png"));
+        QFile::remove(out);
+        const Outcome r = render({"uv", "--set", "uv_resolution=20", "--dpi", "50", "-o", out}, env);
+        EXPECT_EQ(r.status, 0) << "QT_QPA_PLATFORM=" << platform << ": " << r.err.toStdString();
+        EXPECT_FALSE(QImage(out).isNull()) << "QT_QPA_PLATFORM=" << platform;
+    }
+}
+
+// Of a setting given more than once only the last value counts: a bad early
+// value is not read, whether it is out of range or does not read at all.
+TEST(RenderCli, ASettingGivenTwiceTakesItsLastValue)
+{
+    QTemporaryDir dir;
+    const QStringList base{"yxy", "--set", "xy_resolution=20", "--dpi", "50"};
+    const QString reference = dir.filePath("reference.png");
+    ASSERT_EQ(render(base + QStringList{"--set", "bright_Y=50", "--set", "WL=off", "-o", reference}).status, 0);
+    const QByteArray expected = file_bytes(reference);
+    ASSERT_FALSE(expected.isEmpty());
+
+    struct Case {
+        QStringList sets;
+        int status;
+        const char* says; // on a refusal
+    };
+    const Case cases[] = {
+        {{"bright_Y=150", "bright_Y=50", "WL=off"}, 0, ""},
+        {{"bright_Y=abc", "bright_Y=50", "WL=off"}, 0, ""},
+        {{"bright_Y=7", "WL=maybe", "bright_Y=50", "WL=on", "WL=off"}, 0, ""},
+        {{"bright_Y=50", "bright_Y=150", "WL=off"}, 2, "bright_Y: \"150\" is out of range"},
+        {{"bright_Y=50", "bright_Y=abc", "WL=off"}, 2, "bright_Y: \"abc\" is not a whole number"},
+        {{"bright_Y=50", "WL=off", "WL=maybe"}, 2, "WL: \"maybe\" is not on or off"},
+        // Names are checked in every --set, the overridden ones included.
+        {{"us_min=-5", "bright_Y=50", "WL=off"}, 2, "us_min is not a setting of Yxy"},
+        {{"colour=red", "bright_Y=50"}, 2, "no setting is called \"colour\""},
+        {{"GL", "bright_Y=50"}, 2, "--set needs NAME=VALUE"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString out = dir.filePath(QStringLiteral("case%1.png").arg(n++));
+        QStringList args = base;
+        for (const QString& set : c.sets)
+            args << "--set" << set;
+        const Outcome r = render(args << "-o" << out);
+        const std::string what = c.sets.join(' ').toStdString();
+        EXPECT_EQ(r.status, c.status) << what << ": " << r.err.toStdString();
+        if (c.status == 0) {
+            EXPECT_TRUE(file_bytes(out) == expected) << what;
+        } else {
+            EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.says))) << what << ": " << r.err.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(out)) << what;
+        }
+    }
+}
+
+// A raster picture too large to paint is refused before any work, measured
+// on the canvas at the dpi; vector files are not painted at the dpi.
+TEST(RenderCli, RefusesRasterPicturesTooLargeToPaint)
+{
+    QTemporaryDir dir;
+    struct Case {
+        const char* size;
+        const char* dpi;
+        const char* file;
+        int status;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"4000x4000", "1200", "big.png", 2, "48000 x 48000 pixels"},
+        {"4000x4000", "420", "big.tif", 2, "16800 x 16800 pixels (1.1 GiB"}, // memory, not the side
+        {"4000x50", "501", "wide.jpg", 2, "20040 x 251 pixels"},
+        {"50x4000", "600", "tall.png", 2, "300 x 24000 pixels"},
+        {"4000x50", "500", "edge.png", 0, ""}, // exactly 20000 pixels wide
+        {"4000x4000", "1200", "big.svg", 0, ""},
+        {"4000x4000", "1200", "big.pdf", 0, ""},
+    };
+    for (const Case& c : cases) {
+        const QString out = dir.filePath(QString::fromLatin1(c.file));
+        const Outcome r = render({"uv", "--set", "uv_resolution=10", "--size", c.size, "--dpi", c.dpi, "-o", out});
+        const std::string what = std::string(c.size) + " at " + c.dpi + " dpi to " + c.file;
+        EXPECT_EQ(r.status, c.status) << what << ": " << r.err.toStdString();
+        if (c.status == 0) {
+            EXPECT_TRUE(QFileInfo::exists(out)) << what;
+            continue;
+        }
+        EXPECT_FALSE(QFileInfo::exists(out)) << what;
+        EXPECT_TRUE(r.err.contains(QString::fromLatin1(c.says))) << what << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("the limit is 20000 pixels on a side and 1 GiB")) << r.err.toStdString();
+    }
+}
+
+// What a message echoes of the command line is escaped: no control byte and
+// no byte that is not UTF-8 reaches the terminal, and every message is one line.
+TEST(RenderCli, MessagesEscapeWhatTheyEcho)
+{
+    QTemporaryDir dir;
+    struct Case {
+        const char* script;
+        const char* shows; // in the message, as written
+    };
+    const Case cases[] = {
+        {"\"$R\" yxy --set \"$(printf 'bright_Y=\\033[2J\\377')\" -o x.png", "bright_Y: \"\\x1b[2J\\xff\""},
+        {"\"$R\" \"$(printf 'yx\\377y')\" -o x.png", "unknown system \"yx\\xffy\""},
+        {"\"$R\" yxy -o \"$(printf 'a\\nb\\r.bmp')\"", "\"a\\nb\\r.bmp\": unknown file type"},
+        {"\"$R\" yxy --set \"$(printf 'colo\\342\\200\\256ur=1')\" -o x.png", "\"colo\\u202eur\""},
+        {"\"$R\" yxy --set \"$(printf 'WL=\\302\\205')\" -o x.png", "WL: \"\\u0085\" is not on or off"},
+        {"\"$R\" yxy \"$(printf -- '--b\\001d')\" -o x.png", "unknown option \"--b\\x01d\""},
+        {"\"$R\" yxy --format \"$(printf 'p\\033ng')\" -o x.png", "--format \"p\\x1bng\": use png"},
+    };
+    for (const Case& c : cases) {
+        const Outcome r = render_from_shell(QString::fromLatin1(c.script), dir.path());
+        EXPECT_EQ(r.status, 2) << c.script << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.shows))) << c.script << ": " << r.err.toStdString();
+        const QByteArray raw = r.err.toUtf8();
+        const QStringList lines = r.err.split('\n', Qt::SkipEmptyParts);
+        EXPECT_EQ(lines.size(), 2) << "the message and the hint to --help: " << r.err.toStdString();
+        for (char ch : raw) {
+            const auto u = static_cast<unsigned char>(ch);
+            EXPECT_FALSE((u < 0x20 && ch != '\n') || u == 0x7f) << c.script << ": byte " << int(u);
+        }
+        EXPECT_FALSE(r.err.contains(QChar(0xFFFD))) << c.script << ": not UTF-8 on standard error";
+        EXPECT_TRUE(files_in(dir.path()).isEmpty());
+    }
 }

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QImage>
 #include <QPushButton>
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/desktop_conventions.h"
 #include "app/diagram_window.h"
 #include "app/figure_canvas.h"
 #include "app/retry_loop.h"
@@ -154,7 +156,8 @@ TEST(DiagramWindow, CanvasFollowsResizesAndButtonsStay)
     struct Size {
         int w, h;
     };
-    for (Size sz : {Size{900, 500}, Size{400, 800}, Size{700, 700}}) {
+    // Wider and taller than it opens; the smallest size has its own test.
+    for (Size sz : {Size{900, 720}, Size{720, 900}, Size{700, 700}}) {
         w.resize(sz.w, sz.h);
         QCoreApplication::processEvents();
         const QRect expected(qRound(0.05 * sz.w), 0, qRound(0.9 * sz.w), qRound(0.9 * sz.h));
@@ -192,4 +195,95 @@ TEST(DiagramWindow, EverySystemGivesItsOwnFigureAndUnknownCodesANotice)
         DiagramWindow w(s, fig);
         EXPECT_FALSE(grab_canvas(w).isNull());
     }
+}
+
+// At its smallest the window still holds its three buttons, and every
+// system's figure, titles and axis labels included, still fits its canvas.
+TEST(DiagramWindow, NeverSmallerThanItsButtonsNeed)
+{
+    DiagramSettings s;
+    s.xy_resolution = s.usvs_resolution = s.uv_resolution = s.ab_resolution = s.HS_resolution = 20;
+    DiagramWindow w(s, build_figure(s));
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    const QSize smallest = w.minimumSize();
+    EXPECT_LE(smallest.width(), 700);
+    EXPECT_LE(smallest.height(), 700);
+    EXPECT_EQ(w.size(), QSize(700, 700)); // it still opens at its own size
+
+    w.resize(300, 300);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.size(), smallest);
+    const QRect inside = w.rect().adjusted(0, 0, -kButtonMargin, -kButtonMargin);
+    for (QPushButton* b : {w.save_button(), w.retry_button(), w.quit_button()}) {
+        EXPECT_TRUE(b->isVisible()) << b->text().toStdString();
+        EXPECT_TRUE(inside.contains(b->geometry())) << b->text().toStdString();
+    }
+    // The smallest size is no larger than the buttons make it.
+    EXPECT_EQ(smallest.width(), w.quit_button()->geometry().right() + 1 + kButtonMargin);
+    EXPECT_EQ(smallest.height(), w.quit_button()->geometry().bottom() + 1 + kButtonMargin);
+
+    for (const DiagramSystem& sys : diagram_systems()) {
+        s.System_No = sys.code;
+        DiagramWindow small(s, build_figure(s));
+        small.resize(1, 1);
+        EXPECT_EQ(small.size(), smallest) << sys.code;
+        const QRectF canvas(QPointF(0, 0), QSizeF(small.canvas()->size()));
+        const QRectF drawn = small.canvas()->renderer().drawn_bounds(small.canvas()->size_in(), FigureCanvas::kDpi);
+        EXPECT_TRUE(canvas.contains(drawn))
+            << sys.code << ": drawn " << drawn.x() << "," << drawn.y() << " " << drawn.width() << "x" << drawn.height();
+    }
+}
+
+// Ctrl+S, Ctrl+R, Ctrl+Q and Ctrl+W do what the buttons do, and the buttons'
+// tooltips name them.
+TEST(DiagramWindow, KeysDoWhatTheButtonsDo)
+{
+    struct Case {
+        const char* name;
+        QKeySequence key;
+        bool saves;
+        bool ends;
+        int flag_after;
+    };
+    const Case cases[] = {
+        {"Ctrl+S", QKeySequence(Qt::CTRL | Qt::Key_S), true, false, 7},
+        {"Ctrl+R", QKeySequence(Qt::CTRL | Qt::Key_R), false, true, 1},
+        {"Ctrl+Q", QKeySequence(Qt::CTRL | Qt::Key_Q), false, true, 0},
+        {"Ctrl+W", QKeySequence(Qt::CTRL | Qt::Key_W), false, true, 0},
+    };
+    for (const Case& c : cases) {
+        DiagramSettings s;
+        s.RetryFlag = 7; // neither value: shows whether the key set it
+        DiagramWindow w(s, green_figure());
+        bool saved = false;
+        w.set_save_dialog_runner([&](QFileDialog&) {
+            saved = true;
+            return QString();
+        });
+        bool ended_by_key = false;
+        QTimer::singleShot(0, &w, [&] {
+            QApplication::setActiveWindow(&w);
+            if (!QTest::qWaitForWindowActive(&w))
+                ADD_FAILURE() << c.name << ": the window did not become active";
+            QTest::keySequence(&w, c.key);
+            ended_by_key = !w.isVisible();
+            if (w.isVisible())
+                w.end(); // the key did not end it: end the loop anyway
+        });
+        w.exec();
+        EXPECT_EQ(saved, c.saves) << c.name;
+        EXPECT_EQ(ended_by_key, c.ends) << c.name;
+        if (c.ends) {
+            EXPECT_EQ(s.RetryFlag, c.flag_after) << c.name;
+        }
+    }
+
+    DiagramSettings s;
+    DiagramWindow w(s, green_figure());
+    EXPECT_TRUE(w.save_button()->toolTip().contains(QStringLiteral("Ctrl+S")))
+        << w.save_button()->toolTip().toStdString();
+    EXPECT_TRUE(w.retry_button()->toolTip().contains(QStringLiteral("Ctrl+R")));
+    EXPECT_TRUE(w.quit_button()->toolTip().contains(QStringLiteral("Ctrl+Q")));
+    EXPECT_TRUE(w.quit_button()->toolTip().contains(QStringLiteral("Ctrl+W")));
 }

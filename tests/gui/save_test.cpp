@@ -163,3 +163,24 @@ TEST(Save, AFailedWriteIsReportedAndSaveWorksAgain)
     EXPECT_TRUE(open_after_failure);
     EXPECT_EQ(files_in(dir.path()), QStringList{"f.png"});
 }
+
+// The path in the message is the user's text: escaped, on one line.
+TEST(Save, AFailedWriteShowsThePathEscaped)
+{
+    DiagramSettings s;
+    DiagramWindow w(s, small_yxy());
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("no\nsuch\x1b[2J/f.png"));
+    w.set_save_dialog_runner([&](QFileDialog&) { return target; });
+
+    std::ostringstream captured;
+    auto* old = std::cerr.rdbuf(captured.rdbuf());
+    w.save();
+    std::cerr.rdbuf(old);
+
+    const std::string err = captured.str();
+    EXPECT_NE(err.find("no\\nsuch\\x1b[2J/f.png"), std::string::npos) << err;
+    EXPECT_EQ(err.find('\x1b'), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << "one line: " << err;
+    EXPECT_TRUE(files_in(dir.path()).isEmpty());
+}

@@ -32,6 +32,8 @@ struct ShownBox {
     QString title;
     QString text;
     qsizetype buttons;
+    QString informative;
+    bool informative_wraps = false;
 };
 
 int char_width(const QWidget* w)
@@ -92,7 +94,9 @@ protected:
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!box || !box->isVisible())
                 return;
-            boxes.push_back({box->windowTitle(), box->text(), box->buttons().size()});
+            auto* rule = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+            boxes.push_back({box->windowTitle(), box->text(), box->buttons().size(), box->informativeText(),
+                             rule && rule->wordWrap()});
             box->buttons().first()->click();
         });
         closer_.start();
@@ -184,6 +188,24 @@ protected:
             } else if (auto* e = qobject_cast<QLineEdit*>(a)) {
                 EXPECT_LT(fm.horizontalAdvance(e->text()), e->width() - 6) << where << ": " << describe(a);
             }
+        }
+    }
+
+    // The problem line lies inside the window, on one line, overlaps no other
+    // control and shows its whole text.
+    void expect_line_fits(QLabel* line, const std::string& where)
+    {
+        const QRect at = in_window(line);
+        EXPECT_TRUE(QRect(0, 0, 540, 540).contains(at)) << where << ": " << describe(line);
+        EXPECT_LE(line->fontMetrics().horizontalAdvance(line->text()), line->contentsRect().width()) << where;
+        EXPECT_LE(line->fontMetrics().height(), line->contentsRect().height()) << where;
+        EXPECT_LT(line->contentsRect().height(), 2 * line->fontMetrics().lineSpacing()) << where;
+        for (QWidget* w : window->findChildren<QWidget*>()) {
+            const bool control =
+                qobject_cast<QLabel*>(w) || qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractButton*>(w);
+            if (w == line || !w->isVisible() || !control)
+                continue;
+            EXPECT_FALSE(at.intersects(in_window(w))) << where << ": " << describe(line) << " overlaps " << describe(w);
         }
     }
 
@@ -798,6 +820,186 @@ TEST_F(StartWindowTest, IntegerFieldsRefuseARealText)
     EXPECT_EQ(settings.xy_resolution_last, "600");
     EXPECT_NE(err.find("xy_resolution"), std::string::npos) << err;
     EXPECT_TRUE(window->isVisible());
+}
+
+// ------------------------------------------------------------- telling the user
+
+// An entry that does not read gets the focus with its text selected, and a
+// line under "RUN" names its field and what is wrong, besides the
+// diagnostic on standard error.
+TEST_F(StartWindowTest, AnUnreadableEntryIsSelectedAndNamedUnderRun)
+{
+    struct Case {
+        int system;
+        const char* setting;
+        QString typed;
+        QString line;
+    };
+    const Case cases[] = {
+        {1, "xy_resolution", QStringLiteral("600.0"),
+         QStringLiteral("x,y resolution: \"600.0\" is not a whole number")},
+        {1, "bright_Y", QStringLiteral("1,5"), QStringLiteral("Y: \"1,5\" is not a whole number")},
+        {3, "uv_resolution", QStringLiteral("\uff16\uff10\uff10"),
+         QStringLiteral("u', v' resolution: \"\uff16\uff10\uff10\" is not a whole number")},
+        {2, "us_max", QStringLiteral("1__0"), QStringLiteral("u* (last): \"1__0\" is not a whole number")},
+        {4, "b_min", QStringLiteral("-"), QStringLiteral("b* (first): \"-\" is not a whole number")},
+        {5, "V", QStringLiteral("0,5"), QStringLiteral("V: \"0,5\" is not a number")},
+        {6, "end_angle", QStringLiteral("2\u03c0"), QStringLiteral("H (last): \"2\u03c0\" is not a number")},
+        {6, "z_resolution", QStringLiteral("1e2"), QStringLiteral("V resolution: \"1e2\" is not a whole number")},
+    };
+    QApplication::setActiveWindow(window.get());
+    for (const Case& c : cases) {
+        const std::string what = std::string(c.setting) + " = " + c.typed.toStdString();
+        ok_for(c.system);
+        ASSERT_NE(window->entry(c.setting), nullptr) << what;
+        window->entry(c.setting)->setText(c.typed); // typed keys are ASCII only
+        testing::internal::CaptureStderr();
+        press_run();
+        const std::string err = testing::internal::GetCapturedStderr();
+
+        EXPECT_TRUE(boxes.empty()) << what;
+        EXPECT_TRUE(window->isVisible()) << what;
+        EXPECT_NE(err.find(c.setting), std::string::npos) << what << ": " << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << what << ": " << err;
+
+        QLineEdit* e = window->entry(c.setting);
+        EXPECT_EQ(window->focusWidget(), e) << what;
+        EXPECT_EQ(e->selectedText(), c.typed) << what;
+
+        QLabel* line = window->problem_line();
+        ASSERT_NE(line, nullptr) << what;
+        EXPECT_TRUE(line->isVisible()) << what;
+        EXPECT_EQ(line->text(), c.line) << what;
+        EXPECT_EQ(line->objectName(), QStringLiteral("entry_problem"));
+        const QRect at = in_window(line), run = in_window(window->run_button());
+        EXPECT_EQ(at.left(), 40) << what;
+        EXPECT_GT(at.top(), run.bottom()) << what;
+        expect_line_fits(line, what);
+        // On the window's background, not in a box of its own.
+        const QImage img = window->grab().toImage();
+        EXPECT_EQ(img.pixelColor(at.topLeft()), QColor(QStringLiteral("#dafaee"))) << what;
+        EXPECT_TRUE(has_colour_near(img, at, QColor(QStringLiteral("#b00020")), 40)) << what;
+    }
+}
+
+// The line goes at the next RUN, whatever that RUN finds, and at "OK ?".
+TEST_F(StartWindowTest, TheProblemLineGoesAtTheNextRunOrOk)
+{
+    const auto fail_once = [&] {
+        type("xy_resolution", QStringLiteral("600.0"));
+        testing::internal::CaptureStderr();
+        press_run();
+        testing::internal::GetCapturedStderr();
+        ASSERT_NE(window->problem_line(), nullptr);
+    };
+    ok_for(1);
+    fail_once();
+    press_ok();
+    EXPECT_EQ(window->problem_line(), nullptr);
+    EXPECT_TRUE(window->findChildren<QLabel*>(QStringLiteral("entry_problem")).isEmpty());
+
+    fail_once();
+    type("xy_resolution", QStringLiteral("900")); // reads, but out of range
+    press_run();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(window->problem_line(), nullptr);
+    EXPECT_TRUE(window->findChildren<QLabel*>(QStringLiteral("entry_problem")).isEmpty());
+
+    // Two failures in a row show one line, the last one's.
+    fail_once();
+    type("bright_Y", QStringLiteral("x"));
+    testing::internal::CaptureStderr();
+    press_run();
+    testing::internal::GetCapturedStderr();
+    ASSERT_NE(window->problem_line(), nullptr);
+    EXPECT_EQ(window->problem_line()->text(), QStringLiteral("Y: \"x\" is not a whole number"));
+    EXPECT_EQ(window->findChildren<QLabel*>(QStringLiteral("entry_problem")).size(), 1);
+
+    type("bright_Y", QStringLiteral("50"));
+    type("xy_resolution", QStringLiteral("500"));
+    press_run();
+    EXPECT_TRUE(window->run_accepted());
+    EXPECT_EQ(window->problem_line(), nullptr);
+}
+
+// A long pasted text keeps the line inside the window: shortened in its
+// middle, so that the field's name and what is wrong stay, the whole in
+// its tooltip. Control characters show escaped.
+TEST_F(StartWindowTest, ALongOrStrangeTextKeepsTheLineOnOneLineInsideTheWindow)
+{
+    ok_for(1);
+    const QString long_text = QString(300, QLatin1Char('9')) + QStringLiteral("x");
+    type("xy_resolution", long_text);
+    testing::internal::CaptureStderr();
+    press_run();
+    testing::internal::GetCapturedStderr();
+    QLabel* line = window->problem_line();
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->text().startsWith(QStringLiteral("x,y resolution: \"999"))) << line->text().toStdString();
+    EXPECT_TRUE(line->text().endsWith(QStringLiteral("\" is not a whole number"))) << line->text().toStdString();
+    EXPECT_TRUE(line->toolTip().contains(long_text));
+    expect_line_fits(line, "long text");
+
+    window->entry("xy_resolution")->setText(QStringLiteral("6\x1b[2J0\u202e0"));
+    testing::internal::CaptureStderr();
+    press_run();
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_NE(window->problem_line(), nullptr);
+    EXPECT_EQ(window->problem_line()->text(),
+              QStringLiteral("x,y resolution: \"6\\x1b[2J0\\u202e0\" is not a whole number"));
+    EXPECT_NE(err.find("\"6\\x1b[2J0\\u202e0\""), std::string::npos) << err;
+    EXPECT_EQ(err.find('\x1b'), std::string::npos) << err;
+}
+
+// "Out of Range" keeps its title and text, and its informative text names
+// the field and its rule; the entry that breaks it is then selected.
+TEST_F(StartWindowTest, OutOfRangeNamesTheFieldAndItsRule)
+{
+    struct Case {
+        int system;
+        const char* setting;
+        QString typed;
+        QString rule;
+    };
+    const Case cases[] = {
+        {1, "bright_Y", QStringLiteral("150"), QStringLiteral("Y: 0 ~ 100")},
+        {1, "xy_resolution", QStringLiteral("9"), QStringLiteral("x,y resolution: 10 ~ 800")},
+        {2, "us_min", QStringLiteral("10"), QStringLiteral("u* range: \u2212120 ~ 120, and the range must contain 0")},
+        {4, "b_max", QStringLiteral("129"), QStringLiteral("b* range: \u2212128 ~ 128, and the range must contain 0")},
+        {5, "V", QStringLiteral("nan"), QStringLiteral("V: 0 ~ 1.0")},
+        {6, "start_angle", QStringLiteral("1.7"), QStringLiteral("H: first \u2264 last")},
+    };
+    QApplication::setActiveWindow(window.get());
+    for (const Case& c : cases) {
+        const std::string what = std::string(c.setting) + " = " + c.typed.toStdString();
+        settings = DiagramSettings{}; // refused values of the case before stay stored
+        boxes.clear();
+        open();
+        QApplication::setActiveWindow(window.get());
+        ok_for(c.system);
+        type(c.setting, c.typed);
+        press_run();
+        ASSERT_EQ(boxes.size(), 1u) << what;
+        EXPECT_EQ(boxes[0].title, QStringLiteral("Error")) << what;
+        EXPECT_EQ(boxes[0].text, QStringLiteral("Out of Range")) << what;
+        EXPECT_EQ(boxes[0].informative, c.rule) << what;
+        EXPECT_FALSE(boxes[0].informative_wraps) << what << ": the rule keeps one line";
+        EXPECT_EQ(boxes[0].buttons, 1) << what;
+        EXPECT_EQ(window->problem_line(), nullptr) << what;
+        QLineEdit* e = window->entry(c.setting);
+        EXPECT_EQ(window->focusWidget(), e) << what;
+        EXPECT_EQ(e->selectedText(), c.typed) << what;
+        EXPECT_EQ(e->text(), c.typed) << what;
+    }
+}
+
+TEST_F(StartWindowTest, OkPutsTheFocusInTheFirstEntry)
+{
+    QApplication::setActiveWindow(window.get());
+    for (const Panel& p : panels()) {
+        ok_for(p.system);
+        EXPECT_EQ(window->focusWidget(), window->entry(p.entries.front())) << p.system;
+    }
 }
 
 // ------------------------------------------------------------- keyboard

@@ -1,11 +1,13 @@
 // The program run as a process: the licence notice at start.
 
 #include <functional>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -42,14 +44,14 @@ struct Finished {
 };
 
 // Runs the program headless from `cwd` and waits for it to stop by itself.
-Finished run_to_end(const QString& program, const QString& cwd)
+Finished run_to_end(const QString& program, const QString& cwd, const QStringList& args = {})
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(cwd);
-    p.start(program, {});
+    p.start(program, args);
     Finished r;
     if (!p.waitForFinished(20000)) {
         p.kill();
@@ -80,6 +82,14 @@ TEST(Startup, UnreadableNoticeStopsBeforeAnyOutput)
         {"a broken link",
          [](const QString& licence) { ASSERT_TRUE(QFile::link(licence + QStringLiteral(".gone"), licence)); },
          "No such file"},
+        // Neither blocks the start nor reads without end.
+        {"a FIFO", [](const QString& licence) { ASSERT_EQ(::mkfifo(licence.toLocal8Bit().constData(), 0600), 0); },
+         "not a regular file"},
+        {"a link to /dev/zero",
+         [](const QString& licence) { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), licence)); },
+         "not a regular file"},
+        {"larger than 1 MiB", [](const QString& licence) { write_file(licence, QByteArray(1024 * 1024 + 1, 'a')); },
+         "larger than 1 MiB"},
     };
     for (const Case& c : cases) {
         ProgramCopy copy;
@@ -141,4 +151,83 @@ TEST(Startup, NoticeIsWrittenThenTheWindowsOpen)
         EXPECT_EQ(out, expected) << c.name;
         EXPECT_TRUE(still_running) << c.name << ": " << p.readAllStandardError().toStdString();
     }
+}
+
+// --help and --version answer on standard output and stop: no window, and
+// no licence notice needed (none lies beside this copy).
+TEST(Startup, HelpAndVersionNeedNoNoticeAndOpenNoWindow)
+{
+    ProgramCopy copy;
+    QTemporaryDir cwd;
+    struct Case {
+        QStringList args;
+        const char* starts;
+    };
+    const Case cases[] = {
+        {{"--version"}, "virelle " VIRELLE_VERSION "\n"},
+        {{"--version", "--help"}, "virelle " VIRELLE_VERSION "\n"}, // the first one decides
+        {{"stray", "--version"}, "virelle " VIRELLE_VERSION "\n"},
+        {{"--help"}, "usage: virelle [--help | --version]\n"},
+        {{"-h", "--version"}, "usage: virelle [--help | --version]\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string what = c.args.join(' ').toStdString();
+        const Finished r = run_to_end(copy.program, cwd.path(), c.args);
+        EXPECT_FALSE(r.crashed) << what;
+        EXPECT_EQ(r.status, 0) << what;
+        EXPECT_TRUE(r.out.startsWith(c.starts)) << what << ": " << r.out.toStdString();
+        EXPECT_TRUE(r.err.isEmpty()) << what << ": " << r.err.toStdString();
+    }
+    EXPECT_EQ(run_to_end(copy.program, cwd.path(), {"--version"}).out, QByteArray("virelle " VIRELLE_VERSION "\n"));
+
+    // The help says what the program is, that it takes nothing else, and
+    // where virelle-render lies when it lies beside the program.
+    const QByteArray alone = run_to_end(copy.program, cwd.path(), {"--help"}).out;
+    EXPECT_TRUE(alone.contains("colour-science diagrams")) << alone.toStdString();
+    EXPECT_TRUE(alone.contains("takes no other arguments")) << alone.toStdString();
+    EXPECT_TRUE(alone.contains("virelle-render\n(installed beside virelle)")) << alone.toStdString();
+    const QString render = copy.dir.filePath(QStringLiteral("virelle-render"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VIRELLE_RENDER_BINARY), render));
+    const QByteArray beside = run_to_end(copy.program, cwd.path(), {"--help"}).out;
+    EXPECT_TRUE(beside.contains("virelle-render\n(" + render.toUtf8() + ")")) << beside.toStdString();
+}
+
+// Any other argument is ignored with one line on standard error, and none
+// reaches Qt: "-platform nosuch" would otherwise stop the start.
+TEST(Startup, OtherArgumentsAreIgnoredWithANoteAndNeverReachQt)
+{
+    ProgramCopy copy;
+    write_file(copy.licence(), "notice\n");
+    QTemporaryDir cwd;
+
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(cwd.path());
+    p.start(copy.program, {"-platform", "nosuch", "--style=fusion", "picture.png", "tab\there"});
+    ASSERT_TRUE(p.waitForStarted());
+    QByteArray err;
+    QElapsedTimer clock;
+    clock.start();
+    while (!err.contains('\n') && clock.elapsed() < 20000 && p.state() == QProcess::Running) {
+        p.waitForReadyRead(200);
+        err += p.readAllStandardError();
+    }
+    p.waitForFinished(1000); // the windows wait for a user
+    const bool still_running = p.state() == QProcess::Running;
+    p.kill();
+    p.waitForFinished();
+    const QByteArray out = p.readAllStandardOutput();
+    err += p.readAllStandardError();
+
+    EXPECT_TRUE(still_running) << err.toStdString();
+    EXPECT_EQ(out, QByteArray("notice\n\n"));
+    const QList<QByteArray> lines = err.split('\n');
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.front(),
+              QByteArray("virelle: ignoring the arguments \"-platform\" \"nosuch\" \"--style=fusion\" "
+                         "\"picture.png\" \"tab\\there\" (virelle takes no arguments but --help "
+                         "and --version)"))
+        << err.toStdString();
 }
