@@ -1,6 +1,9 @@
 // virelle-render run as a process: what it writes, and how it refuses.
 
 #include <algorithm>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -45,6 +48,35 @@ Outcome render(const QStringList& args)
 QStringList files_in(const QString& dir)
 {
     return QDir(dir).entryList(QDir::Files | QDir::Hidden);
+}
+
+// As render(), with a file size limit in the child (0: not even one byte);
+// SIGXFSZ ignored there, so writes past it fail with "File too large".
+Outcome render_limited(const QStringList& args, rlim_t limit)
+{
+    QProcess p;
+    p.setChildProcessModifier([limit] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit r{};
+        getrlimit(RLIMIT_FSIZE, &r);
+        r.rlim_cur = limit;
+        setrlimit(RLIMIT_FSIZE, &r);
+    });
+    p.start(QStringLiteral(VIRELLE_RENDER_BINARY), args);
+    Outcome r;
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        return r;
+    }
+    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+QByteArray contents(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
 }
 
 } // namespace
@@ -305,4 +337,53 @@ TEST(RenderCli, TextAsPathsOutlinesTheTextsOfVectorFiles)
     EXPECT_EQ(text_elements(outlined), 0);
     EXPECT_TRUE(QSvgRenderer(outlined).isValid());
     EXPECT_TRUE(render({"--help"}).out.contains("--text-as-paths"));
+}
+
+TEST(RenderCli, AFullDiskKeepsTheOldFileInEveryFormat)
+{
+    // The disk fills up before the first byte or part-way through: status 1,
+    // the system's words, the old file as it was, no temporary.
+    QTemporaryDir dir;
+    const QStringList common{"uv", "--set", "uv_resolution=100", "--dpi", "150"};
+    for (const char* ext : {"png", "jpg", "tif", "svg", "pdf"}) {
+        const QString target = dir.filePath(QStringLiteral("out.") + ext);
+        // Without a limit the file is larger than the larger limit below.
+        ASSERT_EQ(render(common + QStringList{"-o", target}).status, 0) << ext;
+        ASSERT_GT(QFileInfo(target).size(), 40 * 1024) << ext;
+        for (const rlim_t limit : {rlim_t{0}, rlim_t{40 * 1024}}) {
+            {
+                QFile old(target);
+                ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+                old.write("OLD\n");
+            }
+            const Outcome r = render_limited(common + QStringList{"-o", target}, limit);
+            const std::string what = std::string(ext) + " with " + std::to_string(limit) + " bytes";
+            EXPECT_EQ(r.status, 1) << what << ": " << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains(target + "\": File too large")) << what << ": " << r.err.toStdString();
+            EXPECT_EQ(contents(target), QByteArray("OLD\n")) << what;
+            EXPECT_EQ(files_in(dir.path()), QStringList{QStringLiteral("out.") + ext}) << what;
+        }
+        QFile::remove(target);
+    }
+}
+
+TEST(RenderCli, TargetsThatAreNotRegularFilesAreRefused)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("f.png");
+    ASSERT_EQ(mkfifo(fifo.toLocal8Bit().constData(), 0644), 0);
+    const QString link = dir.filePath("null.png");
+    ASSERT_TRUE(QFile::link("/dev/null", link));
+    for (const QString& target : {fifo, link}) {
+        const Outcome r = render({"yxy", "--set", "xy_resolution=20", "--dpi", "100", "-o", target});
+        EXPECT_EQ(r.status, 1) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("Not a regular file")) << r.err.toStdString();
+    }
+    struct stat st { };
+    ASSERT_EQ(lstat(fifo.toLocal8Bit().constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    ASSERT_EQ(lstat(link.toLocal8Bit().constData(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
 }
