@@ -103,6 +103,9 @@ EncodeResult encode_figure(const plot::FigureRenderer& renderer, FileFormat form
             QPainter painter;
             if (!painter.begin(&device))
                 return false;
+            // The colour raster goes in as it is (Flate in a PDF, PNG in an
+            // SVG), never as JPEG.
+            painter.setRenderHint(QPainter::LosslessImageRendering);
             paint_into(renderer, painter, box, size_in, dpi, plot::PaintOptions{options.text_as_paths});
             return painter.end();
         };
