@@ -22,11 +22,11 @@ std::string fail(const std::string& path, const std::string& cause)
     return "cannot write \"" + path + "\": " + cause;
 }
 
-void paint_into(const plot::FigureRenderer& renderer, QPainter& painter, const QRectF& box, QSizeF size_in, double dpi,
+void paint_into(const plot::FigureRenderer& renderer, QPainter& painter, const QRect& box, QSizeF size_in, double dpi,
                 const plot::PaintOptions& options = {})
 {
     if (const auto background = plot::to_qcolor(renderer.style().background))
-        painter.fillRect(QRectF(QPointF(0, 0), box.size()), *background);
+        painter.fillRect(QRect(QPoint(0, 0), box.size()), *background);
     painter.translate(-box.topLeft());
     renderer.paint(painter, size_in, dpi, options);
 }
@@ -39,13 +39,17 @@ std::string no_memory(QSize px, double dpi)
 
 } // namespace
 
-QRectF crop_box(const plot::FigureRenderer& renderer, QSizeF size_in, double dpi)
+QRect crop_box(const plot::FigureRenderer& renderer, QSizeF size_in, double dpi)
 {
     QRectF box = renderer.drawn_bounds(size_in, dpi);
     if (!box.isValid() || box.isEmpty())
         box = QRectF(QPointF(0, 0), size_in * dpi);
     const double m = kCropMarginIn * dpi;
-    return box.adjusted(-m, -m, m, m);
+    box.adjust(-m, -m, m, m);
+    const auto whole = [](double v) { return static_cast<int>(std::clamp(v, -1e9, 1e9)); };
+    const int left = whole(std::floor(box.left())), top = whole(std::floor(box.top()));
+    const int right = whole(std::ceil(box.right())), bottom = whole(std::ceil(box.bottom()));
+    return QRect(QPoint(left, top), QPoint(std::max(left + 1, right) - 1, std::max(top + 1, bottom) - 1));
 }
 
 std::optional<FileFormat> format_for_path(const std::string& path)
@@ -66,10 +70,8 @@ std::optional<FileFormat> format_for_path(const std::string& path)
 
 QImage render_cropped(const plot::FigureRenderer& renderer, QSizeF size_in, double dpi)
 {
-    const QRectF box = crop_box(renderer, size_in, dpi);
-    const QSize px(std::max(1, static_cast<int>(std::floor(box.width()))),
-                   std::max(1, static_cast<int>(std::floor(box.height()))));
-    QImage image(px, QImage::Format_RGB32);
+    const QRect box = crop_box(renderer, size_in, dpi);
+    QImage image(box.size(), QImage::Format_RGB32);
     if (image.isNull())
         throw std::bad_alloc();
     const int dpm = static_cast<int>(std::lround(dpi / 0.0254));
@@ -87,7 +89,7 @@ EncodeResult encode_figure(const plot::FigureRenderer& renderer, FileFormat form
                            const ExportOptions& options)
 {
     const double dpi = options.dpi;
-    const QRectF box = crop_box(renderer, size_in, dpi);
+    const QRect box = crop_box(renderer, size_in, dpi);
     EncodeResult result;
     try {
         switch (format) {
@@ -114,7 +116,7 @@ EncodeResult encode_figure(const plot::FigureRenderer& renderer, FileFormat form
             QSvgGenerator svg;
             svg.setOutputDevice(&buffer);
             svg.setResolution(static_cast<int>(std::lround(dpi)));
-            svg.setSize(box.size().toSize());
+            svg.setSize(box.size());
             svg.setViewBox(QRectF(QPointF(0, 0), box.size()));
             svg.setTitle(QString::fromStdString(renderer.figure().title));
             written = paint_vector(svg);
@@ -124,7 +126,7 @@ EncodeResult encode_figure(const plot::FigureRenderer& renderer, FileFormat form
             pdf.setTitle(QString::fromStdString(renderer.figure().title));
             pdf.setCreator("Virelle");
             pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
-            pdf.setPageSize(QPageSize(box.size() / dpi, QPageSize::Inch, QString(), QPageSize::ExactMatch));
+            pdf.setPageSize(QPageSize(QSizeF(box.size()) / dpi, QPageSize::Inch, QString(), QPageSize::ExactMatch));
             written = paint_vector(pdf);
         }
         if (!written) {
@@ -134,7 +136,7 @@ EncodeResult encode_figure(const plot::FigureRenderer& renderer, FileFormat form
         }
     } catch (const std::bad_alloc&) {
         result = EncodeResult{};
-        result.error = no_memory(box.size().toSize(), dpi);
+        result.error = no_memory(box.size(), dpi);
         return result;
     }
     result.ok = true;

@@ -51,8 +51,10 @@ QImage render_cropped(const plot::FigureRenderer& renderer, QSizeF size_in, doub
 
 // The crop box of every file in canvas pixels at dpi: everything drawn plus
 // the margin, so texts beyond the canvas (labels outside the frame) are kept
-// whole. A file's page starts at its top-left corner.
-QRectF crop_box(const plot::FigureRenderer& renderer, QSizeF size_in, double dpi);
+// whole, widened to whole pixels. A file's page starts at its top-left
+// corner, so the figure moves by whole pixels only and every line that the
+// painters put on the pixel grid stays there, as crisp as on screen.
+QRect crop_box(const plot::FigureRenderer& renderer, QSizeF size_in, double dpi);
 
 // The file that write_figure would write, in memory: for standard output, and
 // for write_figure itself, which then only has to store the bytes.
