@@ -1,4 +1,5 @@
-// Saving the default Yxy diagram at 400 dpi: painting, cropping and encoding.
+// Saving figures: the default Yxy diagram as a 400 dpi PNG (painting,
+// cropping, encoding and writing), and the HSV cylinder as SVG and PDF.
 
 #include <memory>
 
@@ -57,5 +58,33 @@ void BM_PngEncodeLevel(benchmark::State& state)
     state.counters["bytes"] = static_cast<double>(size);
 }
 BENCHMARK(BM_PngEncodeLevel)->Arg(0)->Arg(50)->Arg(89)->Arg(90)->Arg(-1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The cylinder as a vector file, from a fresh figure on screen: finding the
+// cells that show, and Qt's PDF or SVG writer. Args: 0 PDF / 1 SVG, then
+// theta, r and z resolution.
+void BM_SaveCylinderVector(benchmark::State& state)
+{
+    DiagramSettings s;
+    s.theta_resolution = static_cast<int>(state.range(1));
+    s.r_resolution = static_cast<int>(state.range(2));
+    s.z_resolution = static_cast<int>(state.range(3));
+    const auto fig = std::make_shared<const DiagramFigure>(build_HSV_cylinder(s));
+    const auto format = state.range(0) == 0 ? exporting::FileFormat::Pdf : exporting::FileFormat::Svg;
+    qsizetype size = 0;
+    for (auto _ : state) {
+        plot::FigureRenderer renderer(fig);
+        const auto r = exporting::encode_figure(renderer, format, kCanvasIn);
+        if (!r.ok)
+            state.SkipWithError(r.error.c_str());
+        size = r.bytes.size();
+    }
+    state.counters["bytes"] = static_cast<double>(size);
+}
+BENCHMARK(BM_SaveCylinderVector)
+    ->Args({0, 180, 50, 50})
+    ->Args({1, 72, 20, 20})
+    ->Args({0, 72, 20, 20})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
