@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <new>
 
 namespace virelle::plot {
 
@@ -174,7 +175,8 @@ QImage render_cells(std::span<const CellQuad> cells, const PlaneToPixels& map, Q
         return {};
     QImage img(size, QImage::Format_ARGB32_Premultiplied);
     if (img.isNull())
-        return img;
+        throw std::bad_alloc(); // as the band buffer below would
+
     img.fill(Qt::transparent);
 
     const int ws = size.width() * factor, hs = size.height() * factor;

@@ -43,7 +43,8 @@ struct PlaneToPixels {
 
 // A new transparent ARGB32 premultiplied image of `size` pixels with the
 // cells painted in order, nothing outside `clip` (image pixels). factor:
-// samples per pixel along each axis, 1 to 4.
+// samples per pixel along each axis, 1 to 4. Throws std::bad_alloc when
+// there is no memory for the image or its work buffer.
 QImage render_cells(std::span<const CellQuad> cells, const PlaneToPixels& map, QSize size, const QRectF& clip,
                     int factor);
 

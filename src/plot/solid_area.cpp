@@ -12,6 +12,7 @@
 #include <QPen>
 
 #include "plot/cell_raster.h"
+#include "plot/painter_state.h"
 #include "plot/solid_layout.h"
 
 namespace virelle::plot {
@@ -432,7 +433,7 @@ ShapeCells showing_cells(const SolidMesh& mesh, const Projection& pr, const Scre
 // later neighbours instead of each being outlined.
 void paint_cell_shapes(QPainter& painter, const ShapeCells& shapes, const ScreenMap& map, const QRectF& box)
 {
-    painter.save();
+    const SavedPainterState saved(painter);
     painter.setClipRect(box, Qt::IntersectClip);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setPen(Qt::NoPen);
@@ -444,7 +445,6 @@ void paint_cell_shapes(QPainter& painter, const ShapeCells& shapes, const Screen
         painter.setBrush(QColor::fromRgb(shapes.colour[i]));
         painter.drawPolygon(pts.data(), static_cast<int>(pts.size()));
     }
-    painter.restore();
 }
 
 // Pixels: scan-converted into an image at the device's own resolution when
@@ -572,7 +572,7 @@ void SolidArea::paint(QPainter& painter, const QRectF& canvas_px, double dpi, co
     const SolidLayout* L = layout(canvas_px, dpi, view);
     if (!L)
         return;
-    painter.save();
+    const SavedPainterState saved(painter);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     draw_decorations(painter, *L, style_, text_output);
@@ -591,7 +591,6 @@ void SolidArea::paint(QPainter& painter, const QRectF& canvas_px, double dpi, co
     }
     if (const auto colour = to_qcolor(style_.text); colour && L->title)
         draw_text(painter, *L->title, *colour, text_output);
-    painter.restore();
 }
 
 QRectF SolidArea::drawn_bounds(const QRectF& canvas_px, double dpi, const View3D& view) const

@@ -50,17 +50,18 @@ QStringList files_in(const QString& dir)
     return QDir(dir).entryList(QDir::Files | QDir::Hidden);
 }
 
-// As render(), with a file size limit in the child (0: not even one byte);
-// SIGXFSZ ignored there, so writes past it fail with "File too large".
-Outcome render_limited(const QStringList& args, rlim_t limit)
+// As render(), with a limit in the child: RLIMIT_FSIZE (bytes a file may
+// have, 0: not even one; SIGXFSZ ignored there, so writes past it fail with
+// "File too large") or RLIMIT_AS (bytes of address space).
+Outcome render_limited(const QStringList& args, rlim_t limit, int resource = RLIMIT_FSIZE)
 {
     QProcess p;
-    p.setChildProcessModifier([limit] {
+    p.setChildProcessModifier([limit, resource] {
         std::signal(SIGXFSZ, SIG_IGN);
         rlimit r{};
-        getrlimit(RLIMIT_FSIZE, &r);
+        getrlimit(resource, &r);
         r.rlim_cur = limit;
-        setrlimit(RLIMIT_FSIZE, &r);
+        setrlimit(resource, &r);
     });
     p.start(QStringLiteral(VIRELLE_RENDER_BINARY), args);
     Outcome r;
@@ -386,4 +387,29 @@ TEST(RenderCli, TargetsThatAreNotRegularFilesAreRefused)
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     ASSERT_EQ(stat("/dev/null", &st), 0);
     EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
+TEST(RenderCli, RunningOutOfMemoryIsAMessageAndStatusOne)
+{
+    // The largest cylinder at 1200 dpi needs more than a few hundred MB of
+    // address space; without it the program says so instead of aborting.
+    QTemporaryDir dir;
+    const QString out = dir.filePath("c.png");
+    const QStringList args{"hsv3d",
+                           "--set",
+                           "theta_resolution=180",
+                           "--set",
+                           "r_resolution=50",
+                           "--set",
+                           "z_resolution=50",
+                           "--dpi",
+                           "1200",
+                           "-o",
+                           out};
+    for (const rlim_t mb : {rlim_t{100}, rlim_t{250}, rlim_t{350}}) {
+        const Outcome r = render_limited(args, mb << 20, RLIMIT_AS);
+        EXPECT_EQ(r.status, 1) << mb << " MB: " << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("not enough memory")) << mb << " MB: " << r.err.toStdString();
+        EXPECT_TRUE(files_in(dir.path()).isEmpty()) << mb << " MB";
+    }
 }
