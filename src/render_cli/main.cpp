@@ -21,6 +21,7 @@
 #include "diagrams/figure.h"
 #include "export/write_figure.h"
 #include "plot/figure_renderer.h"
+#include "render_cli/argument_bytes.h"
 #include "settings/diagram_settings.h"
 #include "settings/diagram_system.h"
 #include "settings/field_reading.h"
@@ -256,7 +257,7 @@ std::optional<FileFormat> format_named(const std::string& name)
 
 std::optional<Refusal> read_output(const QCommandLineParser& parser, Request& request)
 {
-    request.output = parser.value(QStringLiteral("output")).toStdString();
+    request.output = argument_bytes(parser.value(QStringLiteral("output")));
     if (request.output.empty())
         return Refusal{kExitUsage, "no output file given (-o FILE, or -o - for standard output)"};
     std::optional<FileFormat> named;
@@ -387,7 +388,7 @@ QStringList arguments(int argc, char** argv)
 {
     QStringList args;
     for (int i = 0; i < argc; ++i)
-        args << QString::fromLocal8Bit(argv[i]);
+        args << argument_text(argv[i]); // every byte kept, for file names in any encoding
     return args;
 }
 

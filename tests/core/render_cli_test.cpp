@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -412,4 +417,63 @@ TEST(RenderCli, RunningOutOfMemoryIsAMessageAndStatusOne)
         EXPECT_TRUE(r.err.contains("not enough memory")) << mb << " MB: " << r.err.toStdString();
         EXPECT_TRUE(files_in(dir.path()).isEmpty()) << mb << " MB";
     }
+}
+
+namespace {
+
+// The renderer run with these exact bytes as its arguments (QProcess would
+// pass text); its exit status.
+int render_raw(const std::vector<std::string>& args)
+{
+    std::vector<std::string> all{VIRELLE_RENDER_BINARY};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0)
+        return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// File names in a folder, as bytes.
+std::vector<std::string> names_in(const std::string& dir)
+{
+    std::vector<std::string> out;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (const dirent* e = readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                out.emplace_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+} // namespace
+
+TEST(RenderCli, AFileNameThatIsNotUtf8IsWrittenUnderItsOwnBytes)
+{
+    QTemporaryDir dir;
+    const std::string folder = QFile::encodeName(dir.path()).toStdString();
+    // Latin-1 "café", a lone continuation byte, and valid UTF-8 beside them.
+    const std::string names[] = {"caf\xe9.png", "x\x80y.svg", "caf\xc3\xa9.tif"};
+    for (const std::string& name : names)
+        for (const std::string& form : {std::string("-o"), std::string("--output=")}) {
+            const std::string path = folder + "/" + name;
+            const std::vector<std::string> args = form == "-o"
+                ? std::vector<std::string>{"uv", "--set", "uv_resolution=20", "--dpi", "50", "-o", path}
+                : std::vector<std::string>{"uv", "--set", "uv_resolution=20", "--dpi", "50", form + path};
+            EXPECT_EQ(render_raw(args), 0) << name;
+            EXPECT_EQ(names_in(folder), std::vector<std::string>{name}) << name << " " << form;
+            std::remove(path.c_str());
+        }
 }
