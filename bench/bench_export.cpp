@@ -3,14 +3,13 @@
 
 #include <memory>
 
-#include <QBuffer>
 #include <QFileInfo>
-#include <QImageWriter>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include "diagrams/builders.h"
+#include "export/raster_files.h"
 #include "export/write_figure.h"
 #include "plot/figure_renderer.h"
 
@@ -40,24 +39,32 @@ void BM_SaveDefaultYxyPng400(benchmark::State& state)
 }
 BENCHMARK(BM_SaveDefaultYxyPng400)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The PNG encoder alone at several qualities (Qt derives the zlib level from
-// it; 90 and above store uncompressed), to see what speed buys in size.
+// The PNG encoder alone at several libdeflate levels, to see what speed
+// buys in size (the program uses kPngDeflateLevel).
 void BM_PngEncodeLevel(benchmark::State& state)
 {
     plot::FigureRenderer renderer(default_yxy());
     const QImage image = exporting::render_cropped(renderer, kCanvasIn, 400);
-    qint64 size = 0;
+    qsizetype size = 0;
     for (auto _ : state) {
-        QBuffer buffer;
-        buffer.open(QIODevice::WriteOnly);
-        QImageWriter writer(&buffer, "png");
-        writer.setQuality(static_cast<int>(state.range(0)));
-        writer.write(image);
-        size = buffer.size();
+        const auto r = exporting::encode_png(image, 400, static_cast<int>(state.range(0)));
+        if (!r.ok)
+            state.SkipWithError(r.error.c_str());
+        size = r.bytes.size();
     }
     state.counters["bytes"] = static_cast<double>(size);
 }
-BENCHMARK(BM_PngEncodeLevel)->Arg(0)->Arg(50)->Arg(89)->Arg(90)->Arg(-1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PngEncodeLevel)->DenseRange(1, 7)->Arg(9)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Painting and cropping alone: what the encoder adds to.
+void BM_RenderCroppedYxy400(benchmark::State& state)
+{
+    for (auto _ : state) {
+        plot::FigureRenderer renderer(default_yxy());
+        benchmark::DoNotOptimize(exporting::render_cropped(renderer, kCanvasIn, 400));
+    }
+}
+BENCHMARK(BM_RenderCroppedYxy400)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The cylinder as a vector file, from a fresh figure on screen: finding the
 // cells that show, and Qt's PDF or SVG writer. Args: 0 PDF / 1 SVG, then

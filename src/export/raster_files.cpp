@@ -104,7 +104,7 @@ const std::vector<std::uint8_t>& iccp_data()
 
 } // namespace
 
-EncodeResult encode_png(const QImage& image, double dpi)
+EncodeResult encode_png(const QImage& image, double dpi, int level)
 try {
     const QImage img = as_rgb32(image);
     const int w = img.width(), h = img.height();
@@ -112,28 +112,25 @@ try {
         return failure("the picture is empty");
 
     // Filtered rows: a filter-type byte, then R, G, B minus the pixel above.
-    const size_t stride = static_cast<size_t>(w) * 3 + 1;
+    // Each row is unpacked once and kept for the row below.
+    const size_t row_bytes = static_cast<size_t>(w) * 3, stride = row_bytes + 1;
     std::vector<std::uint8_t> rows(stride * static_cast<size_t>(h));
+    std::vector<std::uint8_t> above(row_bytes, 0), here(row_bytes);
     for (int y = 0; y < h; ++y) {
+        const auto* px = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        std::uint8_t* c = here.data();
+        for (int x = 0; x < w; ++x, c += 3) {
+            c[0] = static_cast<std::uint8_t>(px[x] >> 16);
+            c[1] = static_cast<std::uint8_t>(px[x] >> 8);
+            c[2] = static_cast<std::uint8_t>(px[x]);
+        }
         std::uint8_t* o = rows.data() + stride * static_cast<size_t>(y);
-        *o++ = 2; // Up
-        const auto* cur = reinterpret_cast<const QRgb*>(img.constScanLine(y));
-        if (y == 0) {
-            for (int x = 0; x < w; ++x, o += 3) {
-                o[0] = static_cast<std::uint8_t>(qRed(cur[x]));
-                o[1] = static_cast<std::uint8_t>(qGreen(cur[x]));
-                o[2] = static_cast<std::uint8_t>(qBlue(cur[x]));
-            }
-            continue;
-        }
-        const auto* up = reinterpret_cast<const QRgb*>(img.constScanLine(y - 1));
-        for (int x = 0; x < w; ++x, o += 3) {
-            o[0] = static_cast<std::uint8_t>(qRed(cur[x]) - qRed(up[x]));
-            o[1] = static_cast<std::uint8_t>(qGreen(cur[x]) - qGreen(up[x]));
-            o[2] = static_cast<std::uint8_t>(qBlue(cur[x]) - qBlue(up[x]));
-        }
+        *o++ = 2; // Up (against zeros on the first row)
+        for (size_t i = 0; i < row_bytes; ++i)
+            o[i] = static_cast<std::uint8_t>(here[i] - above[i]);
+        here.swap(above);
     }
-    const std::vector<std::uint8_t> idat = zlib_of(rows.data(), rows.size(), kPngDeflateLevel);
+    const std::vector<std::uint8_t> idat = zlib_of(rows.data(), rows.size(), level);
     rows = {};
     if (idat.empty())
         return failure("the picture could not be compressed");

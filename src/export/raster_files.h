@@ -28,7 +28,7 @@ inline constexpr int kPngDeflateLevel = 4;
 inline constexpr int kJpegQuality = 95;
 
 // image: any picture; it is written as opaque 8-bit RGB. dpi: stored in the file.
-EncodeResult encode_png(const QImage& image, double dpi);
+EncodeResult encode_png(const QImage& image, double dpi, int level = kPngDeflateLevel);
 EncodeResult encode_jpeg(const QImage& image, double dpi);
 // TIFF: 8-bit RGB, lossless (Deflate with the horizontal predictor).
 EncodeResult encode_tiff(const QImage& image, double dpi);

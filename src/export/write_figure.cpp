@@ -25,7 +25,11 @@ std::string fail(const std::string& path, const std::string& cause)
 void paint_into(const plot::FigureRenderer& renderer, QPainter& painter, const QRect& box, QSizeF size_in, double dpi,
                 const plot::PaintOptions& options = {})
 {
-    if (const auto background = plot::to_qcolor(renderer.style().background))
+    // The renderer paints the canvas's background itself; only a box
+    // reaching beyond the canvas (texts outside it) needs more.
+    const QRectF canvas(QPointF(0, 0), size_in * dpi);
+    const auto background = plot::to_qcolor(renderer.style().background);
+    if (background && !canvas.contains(QRectF(box)))
         painter.fillRect(QRect(QPoint(0, 0), box.size()), *background);
     painter.translate(-box.topLeft());
     renderer.paint(painter, size_in, dpi, options);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -392,7 +393,10 @@ TEST(FileFormats, TheSameFigureGivesTheSameBytes)
 TEST(FileFormats, EncodersRefuseWhatTheyCannotWriteInTheirOwnWords)
 {
     const QImage empty;
-    for (const auto& encode : {exporting::encode_png, exporting::encode_jpeg, exporting::encode_tiff}) {
+    const std::function<exporting::EncodeResult(const QImage&, double)> encoders[] = {
+        [](const QImage& i, double dpi) { return exporting::encode_png(i, dpi); }, exporting::encode_jpeg,
+        exporting::encode_tiff};
+    for (const auto& encode : encoders) {
         const auto r = encode(empty, 100);
         EXPECT_FALSE(r.ok);
         EXPECT_NE(r.error.find("empty"), std::string::npos) << r.error;
