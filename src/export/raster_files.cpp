@@ -264,7 +264,6 @@ bool run_jpeg(JpegWrite& s, const QImage& img, double dpi)
     jpeg_start_compress(&c, TRUE);
     if (const auto profile = srgb_icc_profile(); !profile.empty())
         jpeg_write_icc_profile(&c, profile.data(), static_cast<unsigned>(profile.size()));
-    s.row.resize(static_cast<size_t>(img.width()) * 3);
     while (c.next_scanline < c.image_height) {
         const auto* px = reinterpret_cast<const QRgb*>(img.constScanLine(static_cast<int>(c.next_scanline)));
         JOCTET* o = s.row.data();
@@ -291,6 +290,7 @@ try {
     if (img.width() > JPEG_MAX_DIMENSION || img.height() > JPEG_MAX_DIMENSION)
         return failure("the picture is too large for a JPEG file (at most 65500 pixels a side)");
     auto s = std::make_unique<JpegWrite>();
+    s->row.resize(static_cast<size_t>(img.width()) * 3); // before libjpeg holds anything
     s->cinfo.err = jpeg_std_error(&s->errors);
     s->errors.error_exit = jpeg_fail;
     s->errors.output_message = jpeg_quiet;

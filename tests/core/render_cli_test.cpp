@@ -8,6 +8,7 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -378,8 +379,15 @@ TEST(RenderCli, TargetsThatAreNotRegularFilesAreRefused)
     QTemporaryDir dir;
     const QString fifo = dir.filePath("f.png");
     ASSERT_EQ(mkfifo(fifo.toLocal8Bit().constData(), 0644), 0);
+    // A link to a device node: our own as root (were it replaced, nothing
+    // real would be lost), else the system's null device, which only root
+    // could replace.
+    QString device = QStringLiteral("/dev/null");
+    if (geteuid() == 0 &&
+        mknod(QFile::encodeName(dir.filePath("null")).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0)
+        device = dir.filePath("null");
     const QString link = dir.filePath("null.png");
-    ASSERT_TRUE(QFile::link("/dev/null", link));
+    ASSERT_TRUE(QFile::link(device, link));
     for (const QString& target : {fifo, link}) {
         const Outcome r = render({"yxy", "--set", "xy_resolution=20", "--dpi", "100", "-o", target});
         EXPECT_EQ(r.status, 1) << r.err.toStdString();
@@ -390,7 +398,7 @@ TEST(RenderCli, TargetsThatAreNotRegularFilesAreRefused)
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
     ASSERT_EQ(lstat(link.toLocal8Bit().constData(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
-    ASSERT_EQ(stat("/dev/null", &st), 0);
+    ASSERT_EQ(stat(QFile::encodeName(device).constData(), &st), 0);
     EXPECT_TRUE(S_ISCHR(st.st_mode));
 }
 
@@ -398,6 +406,9 @@ TEST(RenderCli, RunningOutOfMemoryIsAMessageAndStatusOne)
 {
     // The largest cylinder at 1200 dpi needs more than a few hundred MB of
     // address space; without it the program says so instead of aborting.
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space; a limit on it means nothing here";
+#endif
     QTemporaryDir dir;
     const QString out = dir.filePath("c.png");
     const QStringList args{"hsv3d",

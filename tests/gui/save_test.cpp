@@ -105,7 +105,7 @@ Told save_as(DiagramWindow& w, const QString& path)
         told.title = box.windowTitle();
         told.text = box.text();
         told.informative = box.informativeText();
-        EXPECT_TRUE(box.isModal() || box.windowModality() != Qt::NonModal || box.parentWidget() == &w);
+        EXPECT_EQ(box.parentWidget(), &w) << "in the diagram window";
     });
     std::ostringstream captured;
     auto* old = std::cerr.rdbuf(captured.rdbuf());
@@ -484,6 +484,9 @@ bool colourful(const QImage& img)
 
 TEST(SaveDeathTest, WithoutMemoryTheCanvasShowsANoticeSaveSaysSoAndTheWindowGoesOn)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space; a limit on it means nothing here";
+#endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(paint_and_save_without_memory(), ::testing::ExitedWithCode(0), "went as it should");
 }
