@@ -224,7 +224,7 @@ TEST(RenderCli, AReadOnlyFolderKeepsItsOldFileAndGetsNoTemporary)
         if (err.contains("setpriv:"))
             GTEST_SKIP() << "cannot drop root here: " << err.toStdString();
         EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
-        EXPECT_TRUE(err.contains(out)) << err.toStdString();
+        EXPECT_TRUE(err.contains(out + "\": Permission denied")) << err.toStdString();
     }
 
     QFile old(target);
