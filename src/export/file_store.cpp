@@ -184,12 +184,8 @@ std::optional<std::string> store_file(const std::string& path, std::span<const c
         unlink(temp.c_str());
         return os_words(err);
     }
-    // The new name itself reaches the disk with the folder; the file is in
-    // place whatever this says.
-    if (const int dfd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
-        fsync(dfd);
-        close(dfd);
-    }
+    // The folder is not synced as well: should the system stop before it
+    // writes the new name, the name still holds a whole file, the old one.
     return std::nullopt;
 }
 

@@ -72,15 +72,24 @@ struct Compressor {
     libdeflate_compressor* c;
 };
 
+// A buffer of bytes that are not set first: large buffers here are written
+// once, and zeroing them would touch every page of them for nothing.
+struct Bytes {
+    explicit Bytes(size_t n) : data(new std::uint8_t[n]), size(n) { }
+    std::unique_ptr<std::uint8_t[]> data;
+    size_t size;
+};
+
 // zlib stream of data; empty when it cannot be made.
 std::vector<std::uint8_t> zlib_of(const std::uint8_t* data, size_t size, int level)
 {
     Compressor z(level);
     if (!z.c)
         throw std::bad_alloc();
-    std::vector<std::uint8_t> out(libdeflate_zlib_compress_bound(z.c, size));
-    out.resize(libdeflate_zlib_compress(z.c, data, size, out.data(), out.size()));
-    return out;
+    // Room for the worst case, of which the pages never written cost nothing.
+    Bytes room(libdeflate_zlib_compress_bound(z.c, size));
+    const size_t n = libdeflate_zlib_compress(z.c, data, size, room.data.get(), room.size);
+    return std::vector<std::uint8_t>(room.data.get(), room.data.get() + n);
 }
 
 // The iCCP chunk's data, once: keyword, separator, method 0, zlib profile.
@@ -114,7 +123,7 @@ try {
     // Filtered rows: a filter-type byte, then R, G, B minus the pixel above.
     // Each row is unpacked once and kept for the row below.
     const size_t row_bytes = static_cast<size_t>(w) * 3, stride = row_bytes + 1;
-    std::vector<std::uint8_t> rows(stride * static_cast<size_t>(h));
+    Bytes rows(stride * static_cast<size_t>(h));
     std::vector<std::uint8_t> above(row_bytes, 0), here(row_bytes);
     for (int y = 0; y < h; ++y) {
         const auto* px = reinterpret_cast<const QRgb*>(img.constScanLine(y));
@@ -124,14 +133,14 @@ try {
             c[1] = static_cast<std::uint8_t>(px[x] >> 8);
             c[2] = static_cast<std::uint8_t>(px[x]);
         }
-        std::uint8_t* o = rows.data() + stride * static_cast<size_t>(y);
+        std::uint8_t* o = rows.data.get() + stride * static_cast<size_t>(y);
         *o++ = 2; // Up (against zeros on the first row)
         for (size_t i = 0; i < row_bytes; ++i)
             o[i] = static_cast<std::uint8_t>(here[i] - above[i]);
         here.swap(above);
     }
-    const std::vector<std::uint8_t> idat = zlib_of(rows.data(), rows.size(), level);
-    rows = {};
+    const std::vector<std::uint8_t> idat = zlib_of(rows.data.get(), rows.size, level);
+    rows.data.reset();
     if (idat.empty())
         return failure("the picture could not be compressed");
 
