@@ -1,15 +1,15 @@
-// Saving the default Yxy diagram at 400 dpi: painting, cropping and encoding.
+// Saving figures: the default Yxy diagram as a 400 dpi PNG (painting,
+// cropping, encoding and writing), and the HSV cylinder as SVG and PDF.
 
 #include <memory>
 
-#include <QBuffer>
 #include <QFileInfo>
-#include <QImageWriter>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include "diagrams/builders.h"
+#include "export/raster_files.h"
 #include "export/write_figure.h"
 #include "plot/figure_renderer.h"
 
@@ -39,23 +39,59 @@ void BM_SaveDefaultYxyPng400(benchmark::State& state)
 }
 BENCHMARK(BM_SaveDefaultYxyPng400)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The PNG encoder alone at several qualities (Qt derives the zlib level from
-// it; 90 and above store uncompressed), to see what speed buys in size.
+// The PNG encoder alone at several libdeflate levels, to see what speed
+// buys in size (the program uses kPngDeflateLevel).
 void BM_PngEncodeLevel(benchmark::State& state)
 {
     plot::FigureRenderer renderer(default_yxy());
     const QImage image = exporting::render_cropped(renderer, kCanvasIn, 400);
-    qint64 size = 0;
+    qsizetype size = 0;
     for (auto _ : state) {
-        QBuffer buffer;
-        buffer.open(QIODevice::WriteOnly);
-        QImageWriter writer(&buffer, "png");
-        writer.setQuality(static_cast<int>(state.range(0)));
-        writer.write(image);
-        size = buffer.size();
+        const auto r = exporting::encode_png(image, 400, static_cast<int>(state.range(0)));
+        if (!r.ok)
+            state.SkipWithError(r.error.c_str());
+        size = r.bytes.size();
     }
     state.counters["bytes"] = static_cast<double>(size);
 }
-BENCHMARK(BM_PngEncodeLevel)->Arg(0)->Arg(50)->Arg(89)->Arg(90)->Arg(-1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PngEncodeLevel)->DenseRange(1, 7)->Arg(9)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Painting and cropping alone: what the encoder adds to.
+void BM_RenderCroppedYxy400(benchmark::State& state)
+{
+    for (auto _ : state) {
+        plot::FigureRenderer renderer(default_yxy());
+        benchmark::DoNotOptimize(exporting::render_cropped(renderer, kCanvasIn, 400));
+    }
+}
+BENCHMARK(BM_RenderCroppedYxy400)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The cylinder as a vector file, from a fresh figure on screen: finding the
+// cells that show, and Qt's PDF or SVG writer. Args: 0 PDF / 1 SVG, then
+// theta, r and z resolution.
+void BM_SaveCylinderVector(benchmark::State& state)
+{
+    DiagramSettings s;
+    s.theta_resolution = static_cast<int>(state.range(1));
+    s.r_resolution = static_cast<int>(state.range(2));
+    s.z_resolution = static_cast<int>(state.range(3));
+    const auto fig = std::make_shared<const DiagramFigure>(build_HSV_cylinder(s));
+    const auto format = state.range(0) == 0 ? exporting::FileFormat::Pdf : exporting::FileFormat::Svg;
+    qsizetype size = 0;
+    for (auto _ : state) {
+        plot::FigureRenderer renderer(fig);
+        const auto r = exporting::encode_figure(renderer, format, kCanvasIn);
+        if (!r.ok)
+            state.SkipWithError(r.error.c_str());
+        size = r.bytes.size();
+    }
+    state.counters["bytes"] = static_cast<double>(size);
+}
+BENCHMARK(BM_SaveCylinderVector)
+    ->Args({0, 180, 50, 50})
+    ->Args({1, 72, 20, 20})
+    ->Args({0, 72, 20, 20})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace

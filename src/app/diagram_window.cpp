@@ -4,9 +4,13 @@
 #include <iostream>
 
 #include <QCloseEvent>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontMetrics>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QResizeEvent>
 
@@ -18,14 +22,50 @@
 
 namespace virelle {
 
+namespace {
+
+// The extension of a file type of the dialog; PNG for "All files" and for
+// anything unknown.
+QString extension_for(const QString& filter)
+{
+    for (const auto& type : DiagramWindow::kFileTypes)
+        if (filter == QLatin1String(type.filter))
+            return QString::fromLatin1(type.extension);
+    return QStringLiteral("png");
+}
+
+// The name the user chose, with the chosen type's extension when it has
+// none. Qt's own dialog turns "fig.jpg" into "fig.*" when "All files" is
+// picked; that star is no extension either.
+QString with_extension(QString path, const QString& filter)
+{
+    if (path.endsWith(QLatin1String(".*")))
+        path.chop(2);
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QLatin1Char('.') + extension_for(filter);
+    return path;
+}
+
+} // namespace
+
 DiagramWindow::DiagramWindow(DiagramSettings& settings, std::shared_ptr<const DiagramFigure> figure, QWidget* parent) :
-    QWidget(parent), settings_(settings), figure_(std::move(figure))
+    DiagramWindow(settings, std::move(figure), own_choices_, parent)
+{
+}
+
+DiagramWindow::DiagramWindow(DiagramSettings& settings, std::shared_ptr<const DiagramFigure> figure,
+                             RunChoices& choices, QWidget* parent) :
+    QWidget(parent),
+    choices_(choices), settings_(settings), figure_(std::move(figure))
 {
     save_dialog_runner_ = [](QFileDialog& dialog) {
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        if (dialog.exec() != QDialog::Accepted)
             return QString();
-        return dialog.selectedFiles().front();
+        // The type in force at the end decides, however it was chosen.
+        dialog.setDefaultSuffix(extension_for(dialog.selectedNameFilter()));
+        return dialog.selectedFiles().value(0);
     };
+    message_box_runner_ = [](QMessageBox& box) { box.exec(); };
     setWindowTitle(QStringLiteral("Diagram"));
     resize(700, 700);
     move(70, 40);
@@ -57,19 +97,50 @@ void DiagramWindow::save()
     QFileDialog dialog(this, QStringLiteral("Save Diagram"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters({QStringLiteral("PNG files (*.png)"), QStringLiteral("JPEG files (*.jpg)"),
-                           QStringLiteral("TIFF files (*.tif)"), QStringLiteral("All files (*.*)")});
+    QStringList filters;
+    for (const auto& type : kFileTypes)
+        filters << QString::fromLatin1(type.filter);
+    dialog.setNameFilters(filters);
     dialog.setDefaultSuffix(QStringLiteral("png"));
+    // A name typed without an extension gets the one of the chosen type.
+    connect(&dialog, &QFileDialog::filterSelected, &dialog,
+            [&dialog](const QString& filter) { dialog.setDefaultSuffix(extension_for(filter)); });
+    // Where the last save of this run went; the first time, where the
+    // platform's dialog starts.
+    if (!choices_.save_folder.isEmpty())
+        dialog.setDirectory(choices_.save_folder);
     // Suggested afresh at every press: the system's name, not the last choice.
     dialog.selectFile(QString::fromStdString(settings_.outfile));
 
-    const QString path = save_dialog_runner_(dialog);
-    if (path.isEmpty())
+    const QString chosen = save_dialog_runner_(dialog);
+    if (chosen.isEmpty())
         return;
+    // Native dialogs may leave the extension off whatever the type says.
+    const QString path = with_extension(chosen, dialog.selectedNameFilter());
     // The figure as it is on screen: the canvas's size, view and layout.
-    const auto written = exporting::write_figure(canvas_->renderer(), path.toStdString(), canvas_->size_in());
-    if (!written.ok)
-        std::cerr << "virelle: " << printable(written.error) << std::endl; // the path is the user's
+    const auto written =
+        exporting::write_figure(canvas_->renderer(), QFile::encodeName(path).toStdString(), canvas_->size_in());
+    if (!written.ok) {
+        report_save_failure(path, written.error, written.cause);
+        return;
+    }
+    choices_.save_folder = QFileInfo(path).absolutePath();
+}
+
+void DiagramWindow::report_save_failure(const QString& path, const std::string& message, const std::string& cause)
+{
+    std::cerr << "virelle: " << printable(message) << std::endl; // the path is the user's
+    // Also in the window: started from a menu, nobody sees standard error.
+    QString why = QString::fromStdString(cause);
+    if (!why.isEmpty())
+        why[0] = why[0].toUpper();
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Save Diagram"),
+                    QStringLiteral("The diagram could not be saved as \u201c%1\u201d.").arg(QFileInfo(path).fileName()),
+                    QMessageBox::Ok, this);
+    box.setInformativeText(
+        why + QStringLiteral(".\n\n") + QDir::toNativeSeparators(path) +
+        QStringLiteral("\nNothing was written: a file of that name, if there is one, is as it was."));
+    message_box_runner_(box);
 }
 
 void DiagramWindow::retry()

@@ -8,10 +8,12 @@
 #include <QEventLoop>
 #include <QWidget>
 
+#include "app/run_choices.h"
 #include "diagrams/figure.h"
 #include "settings/diagram_settings.h"
 
 class QFileDialog;
+class QMessageBox;
 class QPushButton;
 
 namespace virelle {
@@ -24,8 +26,23 @@ public:
     // The canvas region: relative x, y, width and height of the window.
     static constexpr double kCanvasX = 0.05, kCanvasY = 0, kCanvasW = 0.9, kCanvasH = 0.9;
 
+    // choices: what the run remembers across passes (the save folder).
+    DiagramWindow(DiagramSettings& settings, std::shared_ptr<const DiagramFigure> figure, RunChoices& choices,
+                  QWidget* parent = nullptr);
+    // A window on its own, remembering its choices only while it lives.
     DiagramWindow(DiagramSettings& settings, std::shared_ptr<const DiagramFigure> figure, QWidget* parent = nullptr);
     ~DiagramWindow() override;
+
+    // The save dialog's file types, in this order; the name of each (up to
+    // the pattern) and its extension.
+    struct FileType {
+        const char* filter;
+        const char* extension;
+    };
+    static constexpr FileType kFileTypes[] = {
+        {"PNG files (*.png)", "png"}, {"JPEG files (*.jpg)", "jpg"}, {"TIFF files (*.tif)", "tif"},
+        {"All files (*.*)", "png"},   {"SVG files (*.svg)", "svg"},  {"PDF files (*.pdf)", "pdf"},
+    };
 
     // Shows the window and runs its own event loop until "ReTry", "QUIT" or
     // the window system closes it; the window is hidden then, and its owner
@@ -36,6 +53,11 @@ public:
     // the user cancelled. Tests answer the dialog through this.
     using SaveDialogRunner = std::function<QString(QFileDialog&)>;
     void set_save_dialog_runner(SaveDialogRunner runner) { save_dialog_runner_ = std::move(runner); }
+
+    // Shows the modal box that reports a failed save. Tests look at the box
+    // through this instead of letting it wait for a click.
+    using MessageBoxRunner = std::function<void(QMessageBox&)>;
+    void set_message_box_runner(MessageBoxRunner runner) { message_box_runner_ = std::move(runner); }
 
     // Handlers of the three buttons.
     void save();
@@ -55,7 +77,10 @@ protected:
 private:
     void finish(int retry_flag);
     void place_canvas();
+    void report_save_failure(const QString& path, const std::string& message, const std::string& cause);
 
+    RunChoices own_choices_; // for a window on its own
+    RunChoices& choices_;
     DiagramSettings& settings_;
     std::shared_ptr<const DiagramFigure> figure_;
     FigureCanvas* canvas_ = nullptr;
@@ -63,6 +88,7 @@ private:
     QPushButton* retry_button_ = nullptr;
     QPushButton* quit_button_ = nullptr;
     SaveDialogRunner save_dialog_runner_;
+    MessageBoxRunner message_box_runner_;
     QEventLoop loop_;
     bool finished_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -20,7 +21,18 @@ FigureCanvas::~FigureCanvas() = default;
 void FigureCanvas::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    renderer_.paint(painter, size_in(), kDpi);
+    try {
+        renderer_.paint(painter, size_in(), kDpi);
+        out_of_memory_ = false;
+    } catch (const std::bad_alloc&) {
+        // Too large for the memory there is (a 3-D figure at its finest on
+        // a huge canvas): a notice instead of a partial picture; a smaller
+        // window, or smaller settings after ReTry, draw it again.
+        out_of_memory_ = true;
+        painter.fillRect(rect(), Qt::white);
+        painter.setPen(Qt::black);
+        painter.drawText(rect().adjusted(20, 20, -20, -20), Qt::AlignCenter | Qt::TextWordWrap, kOutOfMemoryNotice);
+    }
 }
 
 void FigureCanvas::mousePressEvent(QMouseEvent* event)

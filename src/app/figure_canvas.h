@@ -24,6 +24,11 @@ public:
     FigureCanvas(std::shared_ptr<const DiagramFigure> figure, QWidget* parent = nullptr);
     ~FigureCanvas() override;
 
+    // Shown instead of the figure when there is no memory to draw it.
+    static constexpr const char* kOutOfMemoryNotice = "Not enough memory to draw this figure at this size.";
+    // Whether the last paint showed that notice.
+    bool out_of_memory() const { return out_of_memory_; }
+
     // The figure's current size in inches; a saved file keeps this layout.
     QSizeF size_in() const { return QSizeF(width() / kDpi, height() / kDpi); }
     plot::FigureRenderer& renderer() { return renderer_; }
@@ -38,6 +43,7 @@ protected:
 
 private:
     plot::FigureRenderer renderer_;
+    bool out_of_memory_ = false;
     bool dragging_ = false;
     QPointF drag_start_;
     plot::View3D view_at_start_;

@@ -43,6 +43,7 @@ std::shared_ptr<const DiagramFigure> build_figure(const DiagramSettings& setting
 
 void run_passes(DiagramSettings& settings, DiagramSettings& accepted)
 {
+    RunChoices choices; // for this run only
     while (settings.RetryFlag == 1) {
         settings.RetryFlag = 0;
         run_start_window(settings, accepted);
@@ -51,7 +52,7 @@ void run_passes(DiagramSettings& settings, DiagramSettings& accepted)
         // values stored; the pass then draws the last accepted ones instead.
         const DiagramSettings draw_from = settings_to_draw(settings, accepted);
 
-        DiagramWindow window(settings, build_figure(draw_from));
+        DiagramWindow window(settings, build_figure(draw_from), choices);
         window.exec();
     }
 }

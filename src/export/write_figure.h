@@ -5,9 +5,10 @@
 // the places and sizes of the raster files, unless asked for outlines). One
 // painting path: everything goes through FigureRenderer.
 //
-// A write is atomic: the picture goes to a temporary file in the target
-// folder, which replaces the target only when complete. On any failure the
-// old file is untouched and no temporary file remains.
+// A write is atomic: the whole file is made in memory first, then goes to a
+// temporary file in the target folder, every byte written and flushed, which
+// replaces the target only then. On any failure the old file is untouched and
+// no temporary file remains.
 
 #include <optional>
 #include <string>
@@ -16,6 +17,8 @@
 #include <QImage>
 #include <QRectF>
 #include <QSizeF>
+
+#include "export/raster_files.h"
 
 namespace virelle::plot {
 class FigureRenderer;
@@ -33,7 +36,8 @@ inline constexpr double kCropMarginIn = 0.1;
 
 struct WriteResult {
     bool ok = false;
-    std::string error; // names the path and the reason, when not ok
+    std::string error; // names the path and the cause, when not ok
+    std::string cause; // the cause alone ("No space left on device"), when not ok
 };
 
 struct ExportOptions {
@@ -42,19 +46,15 @@ struct ExportOptions {
 };
 
 // The figure at its on-screen size (size_in) rendered at dpi, cropped to
-// everything drawn plus kCropMarginIn on each side.
+// crop_box. Throws std::bad_alloc when there is no memory for it.
 QImage render_cropped(const plot::FigureRenderer& renderer, QSizeF size_in, double dpi);
-
-struct EncodeResult {
-    bool ok = false;
-    QByteArray bytes; // the whole file, when ok
-    std::string error; // the reason, when not ok
-};
 
 // The crop box of every file in canvas pixels at dpi: everything drawn plus
 // the margin, so texts beyond the canvas (labels outside the frame) are kept
-// whole. A file's page starts at its top-left corner.
-QRectF crop_box(const plot::FigureRenderer& renderer, QSizeF size_in, double dpi);
+// whole, widened to whole pixels. A file's page starts at its top-left
+// corner, so the figure moves by whole pixels only and every line that the
+// painters put on the pixel grid stays there, as crisp as on screen.
+QRect crop_box(const plot::FigureRenderer& renderer, QSizeF size_in, double dpi);
 
 // The file that write_figure would write, in memory: for standard output, and
 // for write_figure itself, which then only has to store the bytes.

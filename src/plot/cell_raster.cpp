@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <new>
 
 namespace virelle::plot {
 
@@ -62,10 +63,14 @@ struct Edge {
     float ya, yb, xa, dxdy; // ya < yb
 };
 
-// map: projection plane to samples.
-void fill_cells(std::span<const CellQuad> cells, const PlaneToPixels& map, const Band& band)
+// map: projection plane to samples. value_of(n): what cell n writes into the
+// samples it covers; filled(n, count): told of each run of samples it covers.
+template <typename ValueOf, typename Filled>
+void fill_cells(std::span<const CellQuad> cells, const PlaneToPixels& map, const Band& band, ValueOf value_of,
+                Filled filled)
 {
-    for (const CellQuad& q : cells) {
+    for (size_t n = 0; n < cells.size(); ++n) {
+        const CellQuad& q = cells[n];
         float X[4], Y[4];
         for (int k = 0; k < 4; ++k) {
             X[k] = map.ax * q.x[k] + map.bx;
@@ -94,32 +99,34 @@ void fill_cells(std::span<const CellQuad> cells, const PlaneToPixels& map, const
                 std::swap(a, b);
             e[ne++] = {Y[a], Y[b], X[a], (X[b] - X[a]) / (Y[b] - Y[a])};
         }
-        const std::uint32_t colour = q.colour;
+        const std::uint32_t colour = value_of(n);
         std::uint32_t* line = band.data + static_cast<size_t>(r0 - band.row_base) * band.width;
         for (int row = r0; row < r1; ++row, line += band.width) {
             const float yc = static_cast<float>(row) + 0.5f;
             // Crossings kept in registers (a small array here stalls on
             // store forwarding); two for a convex cell, four at most.
             float x[4] = {0, 0, 0, 0};
-            int n = 0;
+            int crossings = 0;
             for (int k = 0; k < ne; ++k)
                 if (yc >= e[k].ya && yc < e[k].yb) {
                     const float v = e[k].xa + (yc - e[k].ya) * e[k].dxdy;
-                    x[0] = n == 0 ? v : x[0];
-                    x[1] = n == 1 ? v : x[1];
-                    x[2] = n == 2 ? v : x[2];
-                    x[3] = n == 3 ? v : x[3];
-                    ++n;
+                    x[0] = crossings == 0 ? v : x[0];
+                    x[1] = crossings == 1 ? v : x[1];
+                    x[2] = crossings == 2 ? v : x[2];
+                    x[3] = crossings == 3 ? v : x[3];
+                    ++crossings;
                 }
             const auto span = [&](float from, float to) {
                 const int c0 = first_centre_at(from, band.col_lo, band.col_hi);
                 const int c1 = first_centre_at(to, band.col_lo, band.col_hi);
-                if (c1 > c0)
+                if (c1 > c0) {
                     std::fill_n(line + c0, c1 - c0, colour);
+                    filled(n, c1 - c0);
+                }
             };
-            if (n == 2) {
+            if (crossings == 2) {
                 span(std::min(x[0], x[1]), std::max(x[0], x[1]));
-            } else if (n == 4) {
+            } else if (crossings == 4) {
                 // A concave or crossed cell: fill between crossings 1-2 and 3-4.
                 const float a = std::min(x[0], x[1]), b = std::max(x[0], x[1]);
                 const float c2 = std::min(x[2], x[3]), d2 = std::max(x[2], x[3]);
@@ -168,7 +175,8 @@ QImage render_cells(std::span<const CellQuad> cells, const PlaneToPixels& map, Q
         return {};
     QImage img(size, QImage::Format_ARGB32_Premultiplied);
     if (img.isNull())
-        return img;
+        throw std::bad_alloc(); // as the band buffer below would
+
     img.fill(Qt::transparent);
 
     const int ws = size.width() * factor, hs = size.height() * factor;
@@ -196,10 +204,45 @@ QImage render_cells(std::span<const CellQuad> cells, const PlaneToPixels& map, Q
         band.row_base = top;
         band.row_lo = std::max(top, clip_row_lo);
         band.row_hi = std::min(bottom, clip_row_hi);
-        fill_cells(cells, sample_map, band);
+        fill_cells(
+            cells, sample_map, band, [&](size_t n) { return cells[n].colour; }, [](size_t, int) {});
         resolve(buffer.data(), ws, top, factor, img, top / factor, (bottom + factor - 1) / factor);
     }
     return img;
+}
+
+CellVisibility visible_cells(std::span<const CellQuad> cells, const PlaneToPixels& map, QSize size)
+{
+    CellVisibility out;
+    out.shown.assign(cells.size(), 0);
+    out.covered.assign(cells.size(), 0);
+    if (size.isEmpty() || cells.size() >= 0xffffffffu)
+        return out;
+    // Each sample holds the number of the last cell painted over it, plus
+    // one; in bands of rows, like render_cells.
+    const int w = size.width(), h = size.height();
+    constexpr size_t kBandSamples = size_t{4} << 20;
+    const int band_rows = std::max(1, static_cast<int>(kBandSamples / static_cast<size_t>(w)));
+    std::vector<std::uint32_t> buffer(static_cast<size_t>(band_rows) * static_cast<size_t>(w));
+    Band band;
+    band.data = buffer.data();
+    band.width = w;
+    band.col_lo = 0;
+    band.col_hi = w;
+    for (int top = 0; top < h; top += band_rows) {
+        const int bottom = std::min(top + band_rows, h);
+        const auto used = static_cast<ptrdiff_t>(bottom - top) * w;
+        std::fill(buffer.begin(), buffer.begin() + used, 0u);
+        band.row_base = band.row_lo = top;
+        band.row_hi = bottom;
+        fill_cells(
+            cells, map, band, [](size_t n) { return static_cast<std::uint32_t>(n + 1); },
+            [&](size_t n, int count) { out.covered[n] += static_cast<std::uint32_t>(count); });
+        for (ptrdiff_t i = 0; i < used; ++i)
+            if (const std::uint32_t v = buffer[static_cast<size_t>(i)])
+                ++out.shown[v - 1];
+    }
+    return out;
 }
 
 } // namespace virelle::plot

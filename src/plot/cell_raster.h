@@ -43,8 +43,19 @@ struct PlaneToPixels {
 
 // A new transparent ARGB32 premultiplied image of `size` pixels with the
 // cells painted in order, nothing outside `clip` (image pixels). factor:
-// samples per pixel along each axis, 1 to 4.
+// samples per pixel along each axis, 1 to 4. Throws std::bad_alloc when
+// there is no memory for the image or its work buffer.
 QImage render_cells(std::span<const CellQuad> cells, const PlaneToPixels& map, QSize size, const QRectF& clip,
                     int factor);
+
+// How the cells, painted in their order, show in a picture of `size`
+// samples (map: projection plane to samples), per cell: the samples it is
+// seen in at the end, and the samples it covered when painted. A cell seen
+// in none lies wholly under later cells or outside the picture; one seen in
+// all that it covered has no later cell over it.
+struct CellVisibility {
+    std::vector<std::uint32_t> shown, covered;
+};
+CellVisibility visible_cells(std::span<const CellQuad> cells, const PlaneToPixels& map, QSize size);
 
 } // namespace virelle::plot

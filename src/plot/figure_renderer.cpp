@@ -4,6 +4,8 @@
 
 #include <QPainter>
 
+#include "plot/painter_state.h"
+
 namespace virelle::plot {
 
 namespace {
@@ -38,7 +40,7 @@ void FigureRenderer::paint(QPainter& painter, QSizeF size_in, double dpi, const 
     const QRectF canvas = canvas_rect(size_in, dpi);
     if (canvas.isEmpty() || !painter.isActive())
         return;
-    painter.save();
+    const SavedPainterState saved(painter);
     if (const auto background = to_qcolor(style_.background))
         painter.fillRect(canvas, *background);
     painter.setRenderHint(QPainter::Antialiasing, true);
@@ -48,7 +50,6 @@ void FigureRenderer::paint(QPainter& painter, QSizeF size_in, double dpi, const 
         flat->paint(painter, canvas, dpi, text_output);
     else
         std::get<SolidArea>(area_).paint(painter, canvas, dpi, view_, text_output);
-    painter.restore();
 }
 
 QRectF FigureRenderer::drawn_bounds(QSizeF size_in, double dpi) const

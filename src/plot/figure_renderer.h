@@ -49,7 +49,9 @@ public:
     View3D view() const { return view_; }
     void set_view(const View3D& v) { view_ = v; }
 
-    // Paints the background and the whole figure.
+    // Paints the background and the whole figure. Throws std::bad_alloc
+    // when there is no memory for a picture it needs (the 3-D cells or the
+    // raster at a large size); the painter is then as it was before.
     void paint(QPainter& painter, QSizeF size_in, double dpi, const PaintOptions& options = {}) const;
 
     // Box of everything drawn (plot area, frame, ticks, tick labels, title,

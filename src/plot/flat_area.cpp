@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <numbers>
 
 #include <QPaintEngine>
@@ -464,55 +465,89 @@ const FlatLayout& FlatArea::layout(const QRectF& canvas, double dpi) const
     return *layout_;
 }
 
+const QImage& FlatArea::mirrored_raster(bool mirror_x, bool mirror_y) const
+{
+    if (!mirror_x && !mirror_y)
+        return raster_;
+    if (!mirrored_ || mirrored_->x != mirror_x || mirrored_->y != mirror_y) {
+        QImage turned = raster_.mirrored(mirror_x, mirror_y);
+        if (turned.isNull())
+            throw std::bad_alloc();
+        mirrored_ = Mirrored{mirror_x, mirror_y, std::move(turned)};
+    }
+    return mirrored_->image;
+}
+
 void FlatArea::draw_raster(QPainter& p, const FlatLayout& L) const
 {
     const ColourRaster& r = plot_.raster;
-    const QImage& base = raster_;
-    if (base.isNull())
+    if (raster_.isNull())
         return;
     const AxisMap& m = L.map;
+    // Column 0 sits at x first and row 0 at y first, wherever the view puts
+    // them; the picture's top row is the raster's last.
     const double l = m.x_to_pixel(r.x_first), rt = m.x_to_pixel(r.x_last);
     const double b = m.y_to_pixel(r.y_first), t = m.y_to_pixel(r.y_last);
-    if (!finite(l) || !finite(rt) || !finite(b) || !finite(t))
-        return;
-    const QRectF target = QRectF(QPointF(l, t), QPointF(rt, b)).normalized();
-    if (!(target.width() > 0) || !(target.height() > 0))
+    if (!finite(l) || !finite(rt) || !finite(b) || !finite(t) || !(std::abs(rt - l) > 0) || !(std::abs(b - t) > 0))
         return; // a raster without width or height covers nothing
-    // Column 0 sits at x first and row 0 at y first, wherever the view puts them.
-    const bool mx = rt<l, my = t> b;
 
-    const QTransform T = p.combinedTransform();
-    const double dpr = p.device()->devicePixelRatioF();
-    const double sx = std::hypot(T.m11(), T.m12()) * dpr, sy = std::hypot(T.m21(), T.m22()) * dpr;
-    const double tw = target.width() * sx, th = target.height() * sy;
-    const bool shrink = tw < base.width() || th < base.height();
+    const QTransform T = p.deviceTransform();
     const bool raster_engine = p.paintEngine() && p.paintEngine()->type() == QPaintEngine::Raster;
-
-    QSize want = base.size();
-    if (raster_engine && shrink && finite(tw) && finite(th))
-        want = QSize(std::max(1, static_cast<int>(std::lround(std::min(tw, double(base.width()))))),
-                     std::max(1, static_cast<int>(std::lround(std::min(th, double(base.height()))))));
-    if (shown_.image.isNull() || shown_.size != want || shown_.mirror_x != mx || shown_.mirror_y != my) {
-        // Shrinking averages the samples under each pixel; enlarging keeps
-        // each cell one flat colour.
-        QImage img = want == base.size() ? base : base.scaled(want, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        shown_ = Shown{(mx || my) ? img.mirrored(mx, my) : img, want, mx, my};
+    const bool on_grid = T.type() <= QTransform::TxScale && T.m11() > 0 && T.m11() == T.m22();
+    if (raster_engine && on_grid) {
+        // Pixels: placed by our own rule in device pixels (HiDPI included)
+        // and drawn one to one, so nothing resamples them again.
+        const double s = T.m11(), dx = T.dx(), dy = T.dy();
+        const auto dev_x = [&](double v) { return v * s + dx; };
+        const auto dev_y = [&](double v) { return v * s + dy; };
+        const auto whole = [](double v) { return static_cast<int>(std::clamp(std::floor(v + 0.5), -1e9, 1e9)); };
+        const QRect clip(QPoint(whole(dev_x(m.area.left())), whole(dev_y(m.area.top()))),
+                         QPoint(whole(dev_x(m.area.right())) - 1, whole(dev_y(m.area.bottom())) - 1));
+        const double x0 = dev_x(l), x1 = dev_x(rt), y0 = dev_y(t), y1 = dev_y(b);
+        if (!placed_ || placed_->x0 != x0 || placed_->x1 != x1 || placed_->y0 != y0 || placed_->y1 != y1 ||
+            placed_->clip != clip) {
+            placed_.reset();
+            placed_ = Placed{x0, x1, y0, y1, clip, place_raster(raster_, x0, x1, y0, y1, clip)};
+            placed_->raster.image.setDevicePixelRatio(s);
+        }
+        const PlacedRaster& shown = placed_->raster;
+        if (shown.image.isNull())
+            return;
+        p.save();
+        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        p.drawImage(QPointF((shown.at.x() - dx) / s, (shown.at.y() - dy) / s), shown.image);
+        p.restore();
+        return;
     }
-    // Only the part inside the plot area is handed over: with narrow limits
-    // the whole raster could span more pixels than a painter can address.
-    const QRectF visible = target.intersected(m.area.adjusted(-1, -1, 1, 1));
+
+    // Vector devices get the samples themselves, placed exactly; only the
+    // whole cells under the plot area go in (narrow limits could otherwise
+    // ask for more room than a painter can address).
+    const bool mx = rt<l, my = t> b;
+    const QImage& image = mirrored_raster(mx, my);
+    const QRectF target = QRectF(QPointF(l, t), QPointF(rt, b)).normalized();
+    const QRectF visible = target.intersected(m.area);
     if (visible.isEmpty())
         return;
-    const QSizeF n = shown_.image.size();
-    const QRectF source((visible.left() - target.left()) / target.width() * n.width(),
-                        (visible.top() - target.top()) / target.height() * n.height(),
-                        visible.width() / target.width() * n.width(), visible.height() / target.height() * n.height());
+    const int K = image.width(), R = image.height();
+    const double cw = target.width() / K, ch = target.height() / R;
+    const auto cell_index = [](double v, int lo, int hi) {
+        return static_cast<int>(std::clamp(v, static_cast<double>(lo), static_cast<double>(hi)));
+    };
+    const int c0 = cell_index(std::floor((visible.left() - target.left()) / cw), 0, K - 1);
+    const int c1 = cell_index(std::ceil((visible.right() - target.left()) / cw), c0 + 1, K);
+    const int r0 = cell_index(std::floor((visible.top() - target.top()) / ch), 0, R - 1);
+    const int r1 = cell_index(std::ceil((visible.bottom() - target.top()) / ch), r0 + 1, R);
+    const QRectF source(c0, r0, c1 - c0, r1 - r0);
+    const QRectF part(target.left() + c0 * cw, target.top() + r0 * ch, (c1 - c0) * cw, (r1 - r0) * ch);
+    const double sx = std::hypot(T.m11(), T.m12()), sy = std::hypot(T.m21(), T.m22());
+    const bool shrink = target.width() * sx < K || target.height() * sy < R;
     p.save();
     p.setClipRect(m.area, Qt::IntersectClip);
-    // On vector devices the viewer does the resampling; let it smooth only
-    // when the picture is smaller than the samples.
-    p.setRenderHint(QPainter::SmoothPixmapTransform, !raster_engine && shrink);
-    p.drawImage(visible, shown_.image, source);
+    // The viewer resamples: let it smooth only where the picture is smaller
+    // than the samples, so that enlarged cells stay flat.
+    p.setRenderHint(QPainter::SmoothPixmapTransform, shrink);
+    p.drawImage(part, image, source);
     p.restore();
 }
 

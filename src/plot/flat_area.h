@@ -19,6 +19,7 @@
 
 #include "diagrams/figure.h"
 #include "plot/axis_map.h"
+#include "plot/raster_placement.h"
 #include "plot/style.h"
 #include "plot/text.h"
 #include "plot/ticks.h"
@@ -60,19 +61,27 @@ public:
 
 private:
     void draw_raster(QPainter& painter, const FlatLayout& L) const;
+    const QImage& mirrored_raster(bool mirror_x, bool mirror_y) const;
 
     const DiagramFigure& figure_;
     const FlatPlot& plot_;
     PlotStyle style_;
-    QImage raster_; // the figure's raster, converted once
+    QImage raster_; // the figure's raster, converted once; its top row is the raster's last
 
-    // The raster as last drawn, mirrored and/or shrunk for the device.
-    struct Shown {
-        QImage image;
-        QSize size;
-        bool mirror_x = false, mirror_y = false;
+    // The raster as last placed on a pixel grid, for the next paint of the
+    // same placement (the window repaints often).
+    struct Placed {
+        double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+        QRect clip;
+        PlacedRaster raster;
     };
-    mutable Shown shown_;
+    mutable std::optional<Placed> placed_;
+    // The raster turned for a vector device whose view runs backwards.
+    struct Mirrored {
+        bool x = false, y = false;
+        QImage image;
+    };
+    mutable std::optional<Mirrored> mirrored_;
 
     // The last layout; painting and bounds ask for the same one.
     mutable std::optional<FlatLayout> layout_;

@@ -12,6 +12,7 @@
 #include <QPen>
 
 #include "plot/cell_raster.h"
+#include "plot/painter_state.h"
 #include "plot/solid_layout.h"
 
 namespace virelle::plot {
@@ -25,6 +26,34 @@ struct SolidMesh {
     size_t vertex_count = 0;
     std::vector<CellRef> cells;
     std::vector<QRgb> colours; // one per cell, opaque
+    std::vector<std::uint32_t> surface_of; // per cell, its surface's place in `surfaces`
+    std::vector<std::int32_t> cell_at; // per vertex, the cell whose first corner it is, or -1
+
+    // The surface that vertex v belongs to, and its row there (one number
+    // per row of the whole mesh).
+    size_t surface_at(std::int64_t v) const
+    {
+        const auto after = std::upper_bound(vertex_base.begin(), vertex_base.end(), static_cast<std::uint32_t>(v));
+        return static_cast<size_t>(after - vertex_base.begin()) - 1;
+    }
+    std::int64_t row_of(std::int64_t v) const
+    {
+        const size_t s = surface_at(v);
+        return (static_cast<std::int64_t>(s) << 32) | ((v - vertex_base[s]) / surfaces[s]->cols);
+    }
+
+    // The cell beside `id` across its edge to the next column (dc = 1), the
+    // previous column (-1), the next row (dr = 1) or the previous row (-1);
+    // -1 when there is none.
+    std::int32_t neighbour(std::uint32_t id, int dr, int dc) const
+    {
+        const CellRef c = cells[id];
+        const std::int64_t v = static_cast<std::int64_t>(c.v00) + dc + static_cast<std::int64_t>(dr) * c.stride;
+        if (v < 0 || v >= static_cast<std::int64_t>(cell_at.size()))
+            return -1;
+        const std::int32_t n = cell_at[static_cast<size_t>(v)];
+        return n >= 0 && surface_of[static_cast<size_t>(n)] == surface_of[id] ? n : -1;
+    }
 };
 
 namespace {
@@ -33,6 +62,8 @@ namespace {
 struct Projection {
     View3D view;
     std::vector<CellQuad> quads;
+    std::vector<std::uint32_t> ids; // the mesh cell of each quad
+    std::vector<float> vx, vy; // every vertex on the plane; not a number behind the eye
     QRectF plane_bounds;
 };
 
@@ -49,6 +80,24 @@ struct CellLayer {
     };
     Key key;
     QImage image;
+};
+
+// The cells that vector files get for one view and placement: those that
+// show, in painting order.
+struct ShapeCells {
+    struct Key {
+        View3D view;
+        double x0 = 0, y0 = 0, k = 0;
+        QRectF box;
+        double dpi = 0;
+        bool operator==(const Key&) const = default;
+    };
+    Key key;
+    // Polygons on the projection plane: shape i has the points from
+    // start[i] up to start[i + 1], and colour[i].
+    std::vector<QPointF> points;
+    std::vector<std::uint32_t> start{0};
+    std::vector<QRgb> colour;
 };
 
 struct LayoutKey {
@@ -114,8 +163,12 @@ std::unique_ptr<SolidMesh> build_mesh(const SolidPlot& plot, const RGB& backgrou
                     continue;
                 mesh->cells.push_back({static_cast<std::uint32_t>(base + v[0]), static_cast<std::uint32_t>(s.cols)});
                 mesh->colours.push_back(to_qrgb(col, background));
+                mesh->surface_of.push_back(static_cast<std::uint32_t>(mesh->surfaces.size() - 1));
             }
     }
+    mesh->cell_at.assign(mesh->vertex_count, -1);
+    for (size_t id = 0; id < mesh->cells.size(); ++id)
+        mesh->cell_at[mesh->cells[id].v00] = static_cast<std::int32_t>(id);
     return mesh;
 }
 
@@ -152,7 +205,7 @@ Projection project(const SolidMesh& mesh, const View3D& view)
         cell_key.push_back(static_cast<float>(k));
         ids.push_back(static_cast<std::uint32_t>(id));
     }
-    const std::vector<std::uint32_t> order = sort_far_to_near(cell_key, ids);
+    std::vector<std::uint32_t> order = sort_far_to_near(cell_key, ids);
 
     // Gathered once here so that painting reads them in sequence.
     out.quads.resize(order.size());
@@ -172,6 +225,9 @@ Projection project(const SolidMesh& mesh, const View3D& view)
         q.colour = mesh.colours[order[n]];
     }
     out.plane_bounds = out.quads.empty() ? QRectF() : QRectF(QPointF(lo_x, lo_y), QPointF(hi_x, hi_y));
+    out.ids = std::move(order);
+    out.vx = std::move(sx);
+    out.vy = std::move(sy);
     return out;
 }
 
@@ -189,23 +245,206 @@ bool vector_target(const QPainter& painter)
     }
 }
 
-// Shapes for files that keep them; each cell's outline is stroked in its own
-// colour so that viewers show no hairlines between cells.
-void paint_cell_shapes(QPainter& painter, const Projection& pr, const ScreenMap& map, const QRectF& box)
+// Samples per inch of the figure at which a vector file's cells are tested
+// for showing: a cell that shows in none of them is covered by nearer cells
+// but for slivers far below anything a printer or a zoomed viewer shows.
+constexpr double kShowingSamplesPerInch = 800;
+// How far a cell reaches under a neighbour that is painted after it, in
+// inches: a viewer's pixel at normal size. Where two cells meet, a viewer
+// blends each one's anti-aliased edge with what lies beneath; with the
+// earlier cell beneath the later one's edge, no background shows through
+// as a hairline.
+constexpr double kUnderlapIn = 0.01;
+
+// The cells that show in the 3-D box, as the shapes a vector file gets, in
+// painting order. At the largest settings only about one cell in ten shows:
+// the rest lie under nearer discs and are left out.
+//
+// Where two cells meet, a viewer blends each one's anti-aliased edge with
+// what lies beneath; with the hidden cells gone, that would be the
+// background, showing as hairlines. So each shape reaches under the
+// neighbours painted after it, by kUnderlapIn along the grid lines into
+// them, where they hide it.
+//
+// Neighbours along a row with the same colour become one shape when no
+// later cell lies over any of them (they are then painted with the last of
+// them, which changes nothing): the dark discs and the grey centres of the
+// discs are mostly such runs.
+ShapeCells showing_cells(const SolidMesh& mesh, const Projection& pr, const ScreenMap& map, const QRectF& box,
+                         double dpi)
 {
-    painter.save();
+    ShapeCells out;
+    const double s = kShowingSamplesPerInch / dpi; // samples per device px of the layout
+    const double w = std::ceil(box.width() * s), h = std::ceil(box.height() * s);
+    if (!(w >= 1 && h >= 1 && w < 1e5 && h < 1e5) || !(map.k > 0))
+        return out;
+    const PlaneToPixels to_samples{static_cast<float>(s * map.k), static_cast<float>(s * (map.x0 - box.left())),
+                                   static_cast<float>(-s * map.k), static_cast<float>(s * (map.y0 - box.top()))};
+    const CellVisibility seen = visible_cells(pr.quads, to_samples, QSize(static_cast<int>(w), static_cast<int>(h)));
+
+    // Per mesh cell: where it is painted (-1: not at all) and whether no
+    // later cell lies over it.
+    std::vector<std::int32_t> order_of(mesh.cells.size(), -1);
+    std::vector<bool> clear(mesh.cells.size(), false);
+    for (size_t n = 0; n < pr.quads.size(); ++n)
+        if (seen.shown[n] > 0) {
+            order_of[pr.ids[n]] = static_cast<std::int32_t>(n);
+            clear[pr.ids[n]] = seen.shown[n] == seen.covered[n];
+        }
+
+    // Runs along rows: first and last cell, painted with the last of them.
+    struct Run {
+        std::uint32_t first = 0, last = 0;
+        std::int32_t painted = -1;
+    };
+    std::vector<Run> runs;
+    std::vector<std::int32_t> run_of(mesh.cells.size(), -1);
+    const auto joins = [&](std::uint32_t a, std::int32_t b) {
+        return b >= 0 && order_of[static_cast<size_t>(b)] >= 0 && clear[a] && clear[static_cast<size_t>(b)] &&
+            mesh.colours[a] == mesh.colours[static_cast<size_t>(b)];
+    };
+    for (size_t n = 0; n < pr.quads.size(); ++n) {
+        const std::uint32_t id = pr.ids[n];
+        if (order_of[id] < 0 || run_of[id] >= 0)
+            continue;
+        std::uint32_t first = id, last = id;
+        for (std::int32_t left = mesh.neighbour(first, 0, -1);
+             joins(first, left) && run_of[static_cast<size_t>(left)] < 0; left = mesh.neighbour(first, 0, -1))
+            first = static_cast<std::uint32_t>(left);
+        for (std::int32_t right = mesh.neighbour(last, 0, 1);
+             joins(last, right) && run_of[static_cast<size_t>(right)] < 0; right = mesh.neighbour(last, 0, 1))
+            last = static_cast<std::uint32_t>(right);
+        Run run{first, last, -1};
+        const auto index = static_cast<std::int32_t>(runs.size());
+        for (std::uint32_t c = first;; c = static_cast<std::uint32_t>(mesh.neighbour(c, 0, 1))) {
+            run_of[c] = index;
+            run.painted = std::max(run.painted, order_of[c]);
+            if (c == last)
+                break;
+        }
+        runs.push_back(run);
+    }
+    // A cell of a run is painted where its run is.
+    for (size_t id = 0; id < mesh.cells.size(); ++id)
+        if (run_of[id] >= 0)
+            order_of[id] = runs[static_cast<size_t>(run_of[id])].painted;
+
+    const double reach = kUnderlapIn * dpi / map.k; // on the projection plane
+    const auto vertex = [&](std::int64_t v) {
+        return QPointF(pr.vx[static_cast<size_t>(v)], pr.vy[static_cast<size_t>(v)]);
+    };
+    // The way from vertex v along its grid line (step: 1 along a row, the
+    // stride along a column) for `reach`, through as many cells as that
+    // takes; none when the line does not go on.
+    const auto along_grid = [&](std::int64_t v, std::int64_t step) -> std::optional<QPointF> {
+        const QPointF start = vertex(v);
+        QPointF at = start;
+        double left = reach;
+        for (int hops = 0; hops < 64 && left > 0; ++hops) {
+            const std::int64_t next = v + step;
+            if (next < 0 || next >= static_cast<std::int64_t>(pr.vx.size()))
+                break;
+            // Stay on the same row or column of the same surface.
+            if (step == 1 || step == -1 ? mesh.row_of(v) != mesh.row_of(next)
+                                        : mesh.surface_at(v) != mesh.surface_at(next))
+                break;
+            const QPointF to = vertex(next);
+            const double len = std::hypot(to.x() - at.x(), to.y() - at.y());
+            if (!std::isfinite(len))
+                break;
+            if (len >= left) {
+                at += (to - at) * (left / len);
+                break;
+            }
+            at = to;
+            left -= len;
+            v = next;
+        }
+        if (at == start)
+            return std::nullopt;
+        return at - start;
+    };
+    // Whether the cell across (dr, dc) from `id` shows and is painted after `painted`.
+    const auto later = [&](std::uint32_t id, int dr, int dc, std::int32_t painted) {
+        const std::int32_t other = mesh.neighbour(id, dr, dc);
+        return other >= 0 && order_of[static_cast<size_t>(other)] > painted;
+    };
+
+    for (size_t n = 0; n < pr.quads.size(); ++n) {
+        const std::int32_t r = run_of[pr.ids[n]];
+        if (r < 0 || runs[static_cast<size_t>(r)].painted != static_cast<std::int32_t>(n))
+            continue; // not showing, or painted with its run later
+        const Run& run = runs[static_cast<size_t>(r)];
+        const std::int64_t stride = mesh.cells[run.first].stride;
+        // The run's outline: its lower row of vertices left to right, then
+        // its upper row right to left.
+        std::vector<std::uint32_t> cells;
+        for (std::uint32_t c = run.first;; c = static_cast<std::uint32_t>(mesh.neighbour(c, 0, 1))) {
+            cells.push_back(c);
+            if (c == run.last)
+                break;
+        }
+        const size_t m = cells.size();
+        std::vector<QPointF> lower(m + 1), upper(m + 1), lower_move(m + 1), upper_move(m + 1);
+        for (size_t i = 0; i <= m; ++i) {
+            const std::int64_t v = mesh.cells[cells[std::min(i, m - 1)]].v00 + (i == m ? 1 : 0);
+            lower[i] = vertex(v);
+            upper[i] = vertex(v + stride);
+        }
+        // Under the rows beside the run: a vertex moves with either cell it belongs to.
+        for (size_t i = 0; i < m; ++i) {
+            const std::int64_t v = mesh.cells[cells[i]].v00;
+            for (const auto& [dr, moves, from] :
+                 {std::tuple{-1, &lower_move, v}, std::tuple{1, &upper_move, v + stride}}) {
+                if (!later(cells[i], dr, 0, run.painted))
+                    continue;
+                for (size_t k = i; k <= i + 1; ++k)
+                    if (const auto d = along_grid(from + static_cast<std::int64_t>(k - i), dr * stride))
+                        (*moves)[k] = *d;
+            }
+        }
+        // Under the cells beyond its two ends; a corner that cannot move (a
+        // grid line without length) moves with the other corner of its end.
+        for (const auto& [dc, k, v] : {std::tuple{-1, size_t{0}, std::int64_t{mesh.cells[run.first].v00}},
+                                       std::tuple{1, m, std::int64_t{mesh.cells[run.last].v00 + 1}}}) {
+            if (!later(dc < 0 ? run.first : run.last, 0, dc, run.painted))
+                continue;
+            auto a = along_grid(v, dc), b = along_grid(v + stride, dc);
+            if (!a)
+                a = b;
+            if (!b)
+                b = a;
+            if (a) {
+                lower_move[k] += *a;
+                upper_move[k] += *b;
+            }
+        }
+        for (size_t i = 0; i <= m; ++i)
+            out.points.push_back(lower[i] + lower_move[i]);
+        for (size_t i = m + 1; i-- > 0;)
+            out.points.push_back(upper[i] + upper_move[i]);
+        out.start.push_back(static_cast<std::uint32_t>(out.points.size()));
+        out.colour.push_back(mesh.colours[run.first]);
+    }
+    return out;
+}
+
+// Shapes for files that keep them, filled only: they reach under their
+// later neighbours instead of each being outlined.
+void paint_cell_shapes(QPainter& painter, const ShapeCells& shapes, const ScreenMap& map, const QRectF& box)
+{
+    const SavedPainterState saved(painter);
     painter.setClipRect(box, Qt::IntersectClip);
     painter.setRenderHint(QPainter::Antialiasing, true);
-    for (const CellQuad& q : pr.quads) {
-        QPointF pts[4];
-        for (int k = 0; k < 4; ++k)
-            pts[k] = map(Projected{q.x[k], q.y[k], 0});
-        const QColor col = QColor::fromRgb(q.colour);
-        painter.setPen(QPen(col, 1.0, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
-        painter.setBrush(col);
-        painter.drawPolygon(pts, 4);
+    painter.setPen(Qt::NoPen);
+    std::vector<QPointF> pts;
+    for (size_t i = 0; i < shapes.colour.size(); ++i) {
+        pts.clear();
+        for (std::uint32_t k = shapes.start[i]; k < shapes.start[i + 1]; ++k)
+            pts.push_back(map(Projected{shapes.points[k].x(), shapes.points[k].y(), 0}));
+        painter.setBrush(QColor::fromRgb(shapes.colour[i]));
+        painter.drawPolygon(pts.data(), static_cast<int>(pts.size()));
     }
-    painter.restore();
 }
 
 // Pixels: scan-converted into an image at the device's own resolution when
@@ -294,6 +533,7 @@ void draw_decorations(QPainter& painter, const SolidLayout& L, const PlotStyle& 
 struct SolidArea::Cache {
     std::optional<Projection> projection;
     std::optional<CellLayer> layer;
+    std::optional<ShapeCells> shapes;
     std::optional<LayoutKey> layout_key;
     std::optional<SolidLayout> layout; // none: nothing can be drawn on that canvas
 
@@ -302,6 +542,7 @@ struct SolidArea::Cache {
         if (!projection || !(projection->view == view)) {
             projection = project(mesh, view);
             layer.reset();
+            shapes.reset();
         }
         return *projection;
     }
@@ -331,20 +572,25 @@ void SolidArea::paint(QPainter& painter, const QRectF& canvas_px, double dpi, co
     const SolidLayout* L = layout(canvas_px, dpi, view);
     if (!L)
         return;
-    painter.save();
+    const SavedPainterState saved(painter);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     draw_decorations(painter, *L, style_, text_output);
     const Projection& pr = cache_->projection_for(*mesh_, view);
     if (!pr.quads.empty()) {
-        if (vector_target(painter))
-            paint_cell_shapes(painter, pr, L->screen(), L->box);
-        else
+        if (vector_target(painter)) {
+            const ScreenMap map = L->screen();
+            const ShapeCells::Key key{view, map.x0, map.y0, map.k, L->box, dpi};
+            if (!cache_->shapes || !(cache_->shapes->key == key)) {
+                cache_->shapes = showing_cells(*mesh_, pr, map, L->box, dpi);
+                cache_->shapes->key = key;
+            }
+            paint_cell_shapes(painter, *cache_->shapes, map, L->box);
+        } else
             paint_cell_pixels(painter, pr, L->screen(), L->box, canvas_px, cache_->layer);
     }
     if (const auto colour = to_qcolor(style_.text); colour && L->title)
         draw_text(painter, *L->title, *colour, text_output);
-    painter.restore();
 }
 
 QRectF SolidArea::drawn_bounds(const QRectF& canvas_px, double dpi, const View3D& view) const

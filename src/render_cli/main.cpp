@@ -9,6 +9,7 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <variant>
@@ -534,7 +535,14 @@ int main(int argc, char** argv)
     const auto request = read_request(parser);
     if (const auto* refusal = std::get_if<Refusal>(&request))
         return refuse(*refusal);
-    if (const auto failure = render(std::get<Request>(request), argv[0]))
-        return refuse(*failure);
+    try {
+        if (const auto failure = render(std::get<Request>(request), argv[0]))
+            return refuse(*failure);
+    } catch (const std::bad_alloc&) {
+        // Building the figure itself found no memory (painting and writing
+        // say so in their own words).
+        return refuse(write_failure("not enough memory to build the " +
+                                    std::string(std::get<Request>(request).system->radio_text) + " diagram"));
+    }
     return kExitOk;
 }

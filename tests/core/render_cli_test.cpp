@@ -1,6 +1,15 @@
 // virelle-render run as a process: what it writes, and how it refuses.
 
 #include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -70,6 +79,36 @@ QByteArray file_bytes(const QString& path)
 QStringList files_in(const QString& dir)
 {
     return QDir(dir).entryList(QDir::Files | QDir::Hidden);
+}
+
+// As render(), with a limit in the child: RLIMIT_FSIZE (bytes a file may
+// have, 0: not even one; SIGXFSZ ignored there, so writes past it fail with
+// "File too large") or RLIMIT_AS (bytes of address space).
+Outcome render_limited(const QStringList& args, rlim_t limit, int resource = RLIMIT_FSIZE)
+{
+    QProcess p;
+    p.setChildProcessModifier([limit, resource] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit r{};
+        getrlimit(resource, &r);
+        r.rlim_cur = limit;
+        setrlimit(resource, &r);
+    });
+    p.start(QStringLiteral(VIRELLE_RENDER_BINARY), args);
+    Outcome r;
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        return r;
+    }
+    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+QByteArray contents(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
 }
 
 } // namespace
@@ -210,7 +249,7 @@ TEST(RenderCli, AReadOnlyFolderKeepsItsOldFileAndGetsNoTemporary)
         if (err.contains("setpriv:"))
             GTEST_SKIP() << "cannot drop root here: " << err.toStdString();
         EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
-        EXPECT_TRUE(err.contains(out)) << err.toStdString();
+        EXPECT_TRUE(err.contains(out + "\": Permission denied")) << err.toStdString();
     }
 
     QFile old(target);
@@ -473,4 +512,147 @@ TEST(RenderCli, MessagesEscapeWhatTheyEcho)
         EXPECT_FALSE(r.err.contains(QChar(0xFFFD))) << c.script << ": not UTF-8 on standard error";
         EXPECT_TRUE(files_in(dir.path()).isEmpty());
     }
+}
+
+TEST(RenderCli, AFullDiskKeepsTheOldFileInEveryFormat)
+{
+    // The disk fills up before the first byte or part-way through: status 1,
+    // the system's words, the old file as it was, no temporary.
+    QTemporaryDir dir;
+    const QStringList common{"uv", "--set", "uv_resolution=100", "--dpi", "150"};
+    for (const char* ext : {"png", "jpg", "tif", "svg", "pdf"}) {
+        const QString target = dir.filePath(QStringLiteral("out.") + ext);
+        // Without a limit the file is larger than the larger limit below.
+        ASSERT_EQ(render(common + QStringList{"-o", target}).status, 0) << ext;
+        ASSERT_GT(QFileInfo(target).size(), 40 * 1024) << ext;
+        for (const rlim_t limit : {rlim_t{0}, rlim_t{40 * 1024}}) {
+            {
+                QFile old(target);
+                ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+                old.write("OLD\n");
+            }
+            const Outcome r = render_limited(common + QStringList{"-o", target}, limit);
+            const std::string what = std::string(ext) + " with " + std::to_string(limit) + " bytes";
+            EXPECT_EQ(r.status, 1) << what << ": " << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains(target + "\": File too large")) << what << ": " << r.err.toStdString();
+            EXPECT_EQ(contents(target), QByteArray("OLD\n")) << what;
+            EXPECT_EQ(files_in(dir.path()), QStringList{QStringLiteral("out.") + ext}) << what;
+        }
+        QFile::remove(target);
+    }
+}
+
+TEST(RenderCli, TargetsThatAreNotRegularFilesAreRefused)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("f.png");
+    ASSERT_EQ(mkfifo(fifo.toLocal8Bit().constData(), 0644), 0);
+    // A link to a device node: our own as root (were it replaced, nothing
+    // real would be lost), else the system's null device, which only root
+    // could replace.
+    QString device = QStringLiteral("/dev/null");
+    if (geteuid() == 0 &&
+        mknod(QFile::encodeName(dir.filePath("null")).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0)
+        device = dir.filePath("null");
+    const QString link = dir.filePath("null.png");
+    ASSERT_TRUE(QFile::link(device, link));
+    for (const QString& target : {fifo, link}) {
+        const Outcome r = render({"yxy", "--set", "xy_resolution=20", "--dpi", "100", "-o", target});
+        EXPECT_EQ(r.status, 1) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("Not a regular file")) << r.err.toStdString();
+    }
+    struct stat st { };
+    ASSERT_EQ(lstat(fifo.toLocal8Bit().constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    ASSERT_EQ(lstat(link.toLocal8Bit().constData(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(stat(QFile::encodeName(device).constData(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
+TEST(RenderCli, RunningOutOfMemoryIsAMessageAndStatusOne)
+{
+    // The largest cylinder at 1200 dpi needs more than a few hundred MB of
+    // address space; without it the program says so instead of aborting.
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space; a limit on it means nothing here";
+#endif
+    QTemporaryDir dir;
+    const QString out = dir.filePath("c.png");
+    const QStringList args{"hsv3d",
+                           "--set",
+                           "theta_resolution=180",
+                           "--set",
+                           "r_resolution=50",
+                           "--set",
+                           "z_resolution=50",
+                           "--dpi",
+                           "1200",
+                           "-o",
+                           out};
+    for (const rlim_t mb : {rlim_t{100}, rlim_t{250}, rlim_t{350}}) {
+        const Outcome r = render_limited(args, mb << 20, RLIMIT_AS);
+        EXPECT_EQ(r.status, 1) << mb << " MB: " << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("not enough memory")) << mb << " MB: " << r.err.toStdString();
+        EXPECT_TRUE(files_in(dir.path()).isEmpty()) << mb << " MB";
+    }
+}
+
+namespace {
+
+// The renderer run with these exact bytes as its arguments (QProcess would
+// pass text); its exit status.
+int render_raw(const std::vector<std::string>& args)
+{
+    std::vector<std::string> all{VIRELLE_RENDER_BINARY};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0)
+        return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// File names in a folder, as bytes.
+std::vector<std::string> names_in(const std::string& dir)
+{
+    std::vector<std::string> out;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (const dirent* e = readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                out.emplace_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+} // namespace
+
+TEST(RenderCli, AFileNameThatIsNotUtf8IsWrittenUnderItsOwnBytes)
+{
+    QTemporaryDir dir;
+    const std::string folder = QFile::encodeName(dir.path()).toStdString();
+    // Latin-1 "café", a lone continuation byte, and valid UTF-8 beside them.
+    const std::string names[] = {"caf\xe9.png", "x\x80y.svg", "caf\xc3\xa9.tif"};
+    for (const std::string& name : names)
+        for (const std::string& form : {std::string("-o"), std::string("--output=")}) {
+            const std::string path = folder + "/" + name;
+            const std::vector<std::string> args = form == "-o"
+                ? std::vector<std::string>{"uv", "--set", "uv_resolution=20", "--dpi", "50", "-o", path}
+                : std::vector<std::string>{"uv", "--set", "uv_resolution=20", "--dpi", "50", form + path};
+            EXPECT_EQ(render_raw(args), 0) << name;
+            EXPECT_EQ(names_in(folder), std::vector<std::string>{name}) << name << " " << form;
+            std::remove(path.c_str());
+        }
 }

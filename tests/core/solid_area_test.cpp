@@ -15,6 +15,7 @@
 
 #include "diagrams/builders.h"
 #include "figure_parts.h"
+#include "plot/cell_raster.h"
 #include "plot/solid_area.h"
 #include "plot/style.h"
 
@@ -567,4 +568,21 @@ TEST(SolidArea, TextsNeverTouchAndStayOnTheCanvas)
                         outside += !inner.contains(x, y) && img.pixel(x, y) != qRgb(255, 255, 255);
                 EXPECT_EQ(outside, 0) << "pixels drawn outside the bounds, " << where;
             }
+}
+
+TEST(SolidArea, VisibleCellsAreThoseNotWhollyUnderLaterOnes)
+{
+    // Painted in order on a 20 x 20 picture: A, then B inside it, then C over
+    // the left half of everything, then D beyond the picture, then E, which
+    // covers B exactly.
+    const auto square = [](float x0, float y0, float x1, float y1) {
+        return plot::CellQuad{{x0, x1, x1, x0}, {y0, y0, y1, y1}, 0xff000000u};
+    };
+    const std::vector<plot::CellQuad> cells = {
+        square(0, 0, 20, 20), square(12, 4, 16, 8), square(0, 0, 10, 20), square(30, 30, 40, 40), square(12, 4, 16, 8),
+    };
+    const plot::CellVisibility v = plot::visible_cells(cells, plot::PlaneToPixels{}, QSize(20, 20));
+    EXPECT_EQ(v.covered, (std::vector<std::uint32_t>{400, 16, 200, 0, 16}));
+    EXPECT_EQ(v.shown, (std::vector<std::uint32_t>{184, 0, 200, 0, 16}));
+    // So C and E have nothing over them, A shows in part, B and D not at all.
 }

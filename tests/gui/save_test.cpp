@@ -1,13 +1,25 @@
 // "Save" in the diagram window: the dialog it opens, what it writes, and what
 // a failed write leaves behind.
 
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <sstream>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -16,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include "app/diagram_window.h"
+#include "app/figure_canvas.h"
 #include "diagrams/builders.h"
 #include "settings/diagram_settings.h"
 
@@ -30,11 +43,25 @@ std::shared_ptr<const DiagramFigure> small_yxy()
     return std::make_shared<const DiagramFigure>(build_Yxy_diagram(s));
 }
 
-// Answers the real dialog as a user pressing "Save" would, in dir.
-QString accept_in(QFileDialog& dialog, const QString& dir)
+// Answers the real dialog as a user pressing "Save" would, in dir: with the
+// suggested name, or with `typed` and the file type `filter`.
+QString accept_in(QFileDialog& dialog, const QString& dir, const QString& typed = {}, const QString& filter = {})
 {
-    const QString name = QFileInfo(dialog.selectedFiles().value(0)).fileName();
+    const QString name = typed.isEmpty() ? QFileInfo(dialog.selectedFiles().value(0)).fileName() : typed;
     dialog.setDirectory(dir);
+    if (!filter.isEmpty()) {
+        // Picked in the file-type box with the arrow keys, as a user picks it.
+        auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        EXPECT_NE(types, nullptr);
+        if (types) {
+            const int index = types->findText(filter);
+            EXPECT_GE(index, 0) << filter.toStdString();
+            while (types->currentIndex() > index)
+                QTest::keyClick(types, Qt::Key_Up);
+            while (types->currentIndex() < index)
+                QTest::keyClick(types, Qt::Key_Down);
+        }
+    }
     dialog.selectFile(name);
     // Return in the name field, as a user would press it.
     QTimer::singleShot(0, &dialog, [&dialog] {
@@ -51,8 +78,84 @@ QString accept_in(QFileDialog& dialog, const QString& dir)
 
 QStringList files_in(const QString& dir)
 {
-    return QDir(dir).entryList(QDir::Files | QDir::Hidden);
+    return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System);
 }
+
+QByteArray contents(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+// What a failed save told the user: the box's texts, and standard error.
+struct Told {
+    int boxes = 0;
+    QString title, text, informative;
+    std::string err;
+};
+
+// Presses Save once with `path` as the dialog's answer; the box is looked
+// at, not waited for.
+Told save_as(DiagramWindow& w, const QString& path)
+{
+    Told told;
+    w.set_save_dialog_runner([&](QFileDialog&) { return path; });
+    w.set_message_box_runner([&](QMessageBox& box) {
+        ++told.boxes;
+        told.title = box.windowTitle();
+        told.text = box.text();
+        told.informative = box.informativeText();
+        EXPECT_EQ(box.parentWidget(), &w) << "in the diagram window";
+    });
+    std::ostringstream captured;
+    auto* old = std::cerr.rdbuf(captured.rdbuf());
+    w.save();
+    std::cerr.rdbuf(old);
+    told.err = captured.str();
+    return told;
+}
+
+// A file size limit for this process while it lives; SIGXFSZ ignored, so
+// writing past it fails with "File too large", as on a full disk.
+struct SizeLimit {
+    explicit SizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &old);
+        handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lower = old;
+        lower.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lower);
+    }
+    ~SizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, handler);
+    }
+    SizeLimit(const SizeLimit&) = delete;
+    SizeLimit& operator=(const SizeLimit&) = delete;
+    rlimit old{};
+    void (*handler)(int) = nullptr;
+};
+
+// Root writes anywhere: for a read-only folder to mean anything, file
+// access runs as an unprivileged user while this lives.
+struct Unprivileged {
+    Unprivileged()
+    {
+        if (geteuid() == 0)
+            active = setegid(65534) == 0 && seteuid(65534) == 0;
+    }
+    ~Unprivileged()
+    {
+        if (active) {
+            seteuid(0);
+            setegid(0);
+        }
+    }
+    Unprivileged(const Unprivileged&) = delete;
+    Unprivileged& operator=(const Unprivileged&) = delete;
+    bool active = false;
+};
 
 } // namespace
 
@@ -67,8 +170,10 @@ TEST(Save, DialogOffersTheSystemsNameEveryTime)
         ++presses;
         EXPECT_EQ(d.windowTitle(), "Save Diagram");
         EXPECT_EQ(d.acceptMode(), QFileDialog::AcceptSave);
+        // The four types first and in their order, then the vector types.
         EXPECT_EQ(d.nameFilters(),
-                  (QStringList{"PNG files (*.png)", "JPEG files (*.jpg)", "TIFF files (*.tif)", "All files (*.*)"}));
+                  (QStringList{"PNG files (*.png)", "JPEG files (*.jpg)", "TIFF files (*.tif)", "All files (*.*)",
+                               "SVG files (*.svg)", "PDF files (*.pdf)"}));
         EXPECT_EQ(d.defaultSuffix(), "png");
         const auto* name_edit = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         EXPECT_TRUE(name_edit && name_edit->text() == "u'v'_Diagram");
@@ -142,6 +247,8 @@ TEST(Save, AFailedWriteIsReportedAndSaveWorksAgain)
     QTemporaryDir dir;
     QString target = dir.filePath("no/such/folder/f.png");
     w.set_save_dialog_runner([&](QFileDialog&) { return target; });
+    int boxes = 0;
+    w.set_message_box_runner([&](QMessageBox&) { ++boxes; });
 
     std::ostringstream captured;
     auto* old = std::cerr.rdbuf(captured.rdbuf());
@@ -158,8 +265,9 @@ TEST(Save, AFailedWriteIsReportedAndSaveWorksAgain)
 
     const std::string err = captured.str();
     EXPECT_NE(err.find("no/such/folder/f.png"), std::string::npos) << err;
-    EXPECT_NE(err.find("does not exist"), std::string::npos) << err;
+    EXPECT_NE(err.find("Folder does not exist"), std::string::npos) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << "one line: " << err;
+    EXPECT_EQ(boxes, 1);
     EXPECT_TRUE(open_after_failure);
     EXPECT_EQ(files_in(dir.path()), QStringList{"f.png"});
 }
@@ -172,6 +280,8 @@ TEST(Save, AFailedWriteShowsThePathEscaped)
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("no\nsuch\x1b[2J/f.png"));
     w.set_save_dialog_runner([&](QFileDialog&) { return target; });
+    QString box_text;
+    w.set_message_box_runner([&](QMessageBox& box) { box_text = box.informativeText(); });
 
     std::ostringstream captured;
     auto* old = std::cerr.rdbuf(captured.rdbuf());
@@ -183,4 +293,224 @@ TEST(Save, AFailedWriteShowsThePathEscaped)
     EXPECT_EQ(err.find('\x1b'), std::string::npos) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << "one line: " << err;
     EXPECT_TRUE(files_in(dir.path()).isEmpty());
+    EXPECT_FALSE(box_text.isEmpty()) << "the failure is shown in the window too";
+}
+
+TEST(Save, TheChosenTypeGivesANameWithoutExtensionItsExtension)
+{
+    struct Case {
+        const char* filter;
+        const char* file;
+        QByteArray starts; // the format's signature
+    };
+    const Case cases[] = {
+        {"JPEG files (*.jpg)", "fig2.jpg", QByteArray("\xff\xd8\xff", 3)},
+        {"TIFF files (*.tif)", "fig2.tif", QByteArray("II*\0", 4)},
+        {"SVG files (*.svg)", "fig2.svg", QByteArray("<?xml")},
+        {"PDF files (*.pdf)", "fig2.pdf", QByteArray("%PDF-")},
+        {"All files (*.*)", "fig2.png", QByteArray("\x89PNG")},
+        {"PNG files (*.png)", "fig2.png", QByteArray("\x89PNG")},
+    };
+    for (const Case& c : cases) {
+        DiagramSettings s;
+        DiagramWindow w(s, small_yxy());
+        QTemporaryDir dir;
+        w.set_save_dialog_runner([&](QFileDialog& d) { return accept_in(d, dir.path(), "fig2", c.filter); });
+        w.set_message_box_runner([&](QMessageBox& box) { ADD_FAILURE() << box.informativeText().toStdString(); });
+        w.save();
+        EXPECT_EQ(files_in(dir.path()), QStringList{c.file}) << c.filter;
+        EXPECT_TRUE(contents(dir.filePath(c.file)).startsWith(c.starts)) << c.filter;
+    }
+    // A name with an extension keeps it, whatever the type says.
+    DiagramSettings s;
+    DiagramWindow w(s, small_yxy());
+    QTemporaryDir dir;
+    w.set_save_dialog_runner([&](QFileDialog& d) { return accept_in(d, dir.path(), "mine.tif", "PNG files (*.png)"); });
+    w.save();
+    EXPECT_EQ(files_in(dir.path()), QStringList{"mine.tif"});
+}
+
+TEST(Save, TheDialogOpensWhereTheLastSaveOfTheRunWent)
+{
+    // Two passes of a run: each has a new window, the run's choices go on.
+    RunChoices choices;
+    QTemporaryDir first, second;
+    QString opened_in;
+    {
+        DiagramSettings s;
+        DiagramWindow w(s, small_yxy(), choices);
+        w.set_save_dialog_runner([&](QFileDialog& d) {
+            opened_in = d.directory().absolutePath();
+            return accept_in(d, first.path());
+        });
+        w.save();
+    }
+    EXPECT_NE(opened_in, QDir(first.path()).absolutePath()) << "the first dialog opens where it always did";
+    EXPECT_EQ(choices.save_folder, QDir(first.path()).absolutePath());
+    {
+        DiagramSettings s;
+        s.outfile = "L*a*b*_Diagram";
+        DiagramWindow w(s, small_yxy(), choices);
+        // A failed save does not move it.
+        EXPECT_EQ(save_as(w, second.filePath("missing/f.png")).boxes, 1);
+        w.set_save_dialog_runner([&](QFileDialog& d) {
+            opened_in = d.directory().absolutePath();
+            const auto* name_edit = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            EXPECT_TRUE(name_edit && name_edit->text() == "L*a*b*_Diagram") << "still the system's name";
+            return accept_in(d, second.path());
+        });
+        w.save();
+    }
+    EXPECT_EQ(opened_in, QDir(first.path()).absolutePath());
+    EXPECT_EQ(choices.save_folder, QDir(second.path()).absolutePath());
+    EXPECT_EQ(files_in(second.path()), QStringList{"L*a*b*_Diagram.png"});
+}
+
+TEST(Save, FailuresShowABoxWithTheFileAndTheCauseAndKeepTheOldFile)
+{
+    struct Case {
+        const char* name;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"full disk", "No space left on device"},
+        {"read-only folder", "Permission denied"},
+        {"missing folder", "Folder does not exist"},
+        {"named pipe", "Not a regular file (a named pipe)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DiagramSettings s;
+        DiagramWindow w(s, small_yxy());
+        QTemporaryDir base;
+        const QString dir = base.filePath("out");
+        ASSERT_TRUE(QDir().mkpath(dir));
+        QString target = dir + "/old.png";
+        {
+            QFile old(target);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("old contents");
+        }
+        Told told;
+        const std::string name(c.name);
+        if (name == "full disk") {
+            // The disk fills up a few KB into the file.
+            const SizeLimit limit(8192);
+            told = save_as(w, target);
+        } else if (name == "read-only folder") {
+            ASSERT_TRUE(QFile::setPermissions(base.path(),
+                                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                  QFile::ReadOther | QFile::ExeOther));
+            ASSERT_TRUE(QFile::setPermissions(dir,
+                                              QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther |
+                                                  QFile::ReadGroup | QFile::ExeGroup));
+            ASSERT_TRUE(QFile::setPermissions(target,
+                                              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther |
+                                                  QFile::WriteOther | QFile::ReadGroup));
+            const Unprivileged as_user;
+            told = save_as(w, target);
+        } else if (name == "missing folder") {
+            target = dir + "/gone/old.png";
+            told = save_as(w, target);
+        } else {
+            target = dir + "/pipe.png";
+            ASSERT_EQ(mkfifo(QFile::encodeName(target).constData(), 0644), 0);
+            told = save_as(w, target);
+        }
+        // "No space left on device" and "File too large" are the same
+        // trouble; the file size limit gives the latter.
+        const QString cause = name == "full disk" ? QStringLiteral("File too large") : QString(c.cause);
+        EXPECT_EQ(told.boxes, 1);
+        EXPECT_EQ(told.title, "Save Diagram");
+        EXPECT_TRUE(told.text.contains(QFileInfo(target).fileName())) << told.text.toStdString();
+        EXPECT_TRUE(told.informative.contains(cause)) << told.informative.toStdString();
+        EXPECT_NE(told.err.find(target.toStdString()), std::string::npos) << told.err;
+        EXPECT_NE(told.err.find(cause.toStdString()), std::string::npos) << told.err;
+        QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        EXPECT_EQ(contents(dir + "/old.png"), QByteArray("old contents"));
+        const QStringList left = files_in(dir);
+        EXPECT_EQ(left, name == "named pipe" ? QStringList({"old.png", "pipe.png"}) : QStringList{"old.png"});
+    }
+}
+
+namespace {
+
+// Bytes of address space the process has now.
+rlim_t address_space()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    return static_cast<rlim_t>(statm.readAll().split(' ').value(0).toULongLong()) *
+        static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+}
+
+bool colourful(const QImage& img)
+{
+    for (int y = 0; y < img.height(); y += 3)
+        for (int x = 0; x < img.width(); x += 3) {
+            const QRgb c = img.pixel(x, y);
+            if (std::max({qRed(c), qGreen(c), qBlue(c)}) - std::min({qRed(c), qGreen(c), qBlue(c)}) > 100)
+                return true;
+        }
+    return false;
+}
+
+// Runs in a child process (it lowers the address space it may use) and
+// ends it: status 0 when all went as it should, 1 with the reason if not.
+[[noreturn]] void paint_and_save_without_memory()
+{
+    const auto fail = [](const char* why) {
+        std::fprintf(stderr, "%s\n", why);
+        std::_Exit(1);
+    };
+    DiagramSettings s;
+    s.theta_resolution = 180;
+    s.r_resolution = s.z_resolution = 50;
+    DiagramWindow w(s, std::make_shared<const DiagramFigure>(build_HSV_cylinder(s)));
+    QTemporaryDir dir;
+    w.resize(6000, 6000); // the cells alone would take about 100 MB
+    QImage canvas(w.canvas()->size(), QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::gray);
+    rlimit old{};
+    getrlimit(RLIMIT_AS, &old);
+    rlimit tight = old;
+    tight.rlim_cur = address_space() + (rlim_t{48} << 20);
+    if (setrlimit(RLIMIT_AS, &tight) != 0)
+        fail("cannot lower the address space");
+
+    // The canvas shows the notice, not a partial figure.
+    w.canvas()->render(&canvas);
+    if (!w.canvas()->out_of_memory())
+        fail("no notice: the figure was drawn");
+    if (colourful(canvas))
+        fail("cells were drawn");
+    // Save says so, in the box and on standard error.
+    const Told told = save_as(w, dir.filePath("c.png"));
+    if (told.boxes != 1 || !told.informative.contains(QStringLiteral("Not enough memory")) ||
+        told.err.find("not enough memory") == std::string::npos)
+        fail("Save did not report the lack of memory");
+    if (!files_in(dir.path()).isEmpty())
+        fail("Save left a file");
+
+    // With memory again and a smaller window, the figure comes back.
+    setrlimit(RLIMIT_AS, &old);
+    w.resize(700, 700);
+    QImage small(w.canvas()->size(), QImage::Format_ARGB32_Premultiplied);
+    w.canvas()->render(&small);
+    if (w.canvas()->out_of_memory() || !colourful(small))
+        fail("the figure did not come back");
+    std::fprintf(stderr, "went as it should\n");
+    std::_Exit(0);
+}
+
+} // namespace
+
+TEST(SaveDeathTest, WithoutMemoryTheCanvasShowsANoticeSaveSaysSoAndTheWindowGoesOn)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space; a limit on it means nothing here";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(paint_and_save_without_memory(), ::testing::ExitedWithCode(0), "went as it should");
 }

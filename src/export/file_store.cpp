@@ -1,0 +1,192 @@
+#include "export/file_store.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace virelle::exporting {
+
+namespace {
+
+std::string os_words(int err)
+{
+    return std::strerror(err);
+}
+
+std::string folder_of(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string name_of(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+const char* kind_of(mode_t mode)
+{
+    if (S_ISFIFO(mode))
+        return "a named pipe";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "a device";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return "not a file";
+}
+
+// The path a write to `path` would reach: symbolic links on the last part
+// followed (relative ones from their own folder), as open() would follow them.
+std::optional<std::string> follow_links(std::string path, std::string& cause)
+{
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st { };
+        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return path;
+        std::string target(PATH_MAX, '\0');
+        const ssize_t n = readlink(path.c_str(), target.data(), target.size());
+        if (n < 0) {
+            cause = os_words(errno);
+            return std::nullopt;
+        }
+        target.resize(static_cast<size_t>(n));
+        path = (!target.empty() && target.front() == '/') ? target : folder_of(path) + "/" + target;
+    }
+    cause = os_words(ELOOP);
+    return std::nullopt;
+}
+
+mode_t default_mode()
+{
+    // umask can only be read by setting it; one thread does all the saving.
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+bool write_all(int fd, std::span<const char> bytes, int& err)
+{
+    const char* p = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = write(fd, p, std::min<size_t>(left, size_t{1} << 30));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            err = errno;
+            return false;
+        }
+        if (n == 0) {
+            err = ENOSPC; // write() made no progress: nothing more fits
+            return false;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// The file a write to `path` reaches and the mode its replacement gets, or
+// why it cannot be written.
+struct Target {
+    std::string path;
+    mode_t mode = 0;
+};
+
+std::optional<Target> resolve_target(const std::string& path, std::string& cause)
+{
+    if (path.empty()) {
+        cause = "No file name";
+        return std::nullopt;
+    }
+    const auto followed = follow_links(path, cause);
+    if (!followed)
+        return std::nullopt;
+    Target t{*followed, default_mode()};
+    struct stat st { };
+    if (stat(t.path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            cause = os_words(EISDIR);
+            return std::nullopt;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            cause = std::string("Not a regular file (") + kind_of(st.st_mode) + ")";
+            return std::nullopt;
+        }
+        t.mode = st.st_mode & 07777;
+    } else if (errno != ENOENT) {
+        cause = os_words(errno);
+        return std::nullopt;
+    }
+    struct stat dir { };
+    if (stat(folder_of(t.path).c_str(), &dir) != 0) {
+        cause = errno == ENOENT ? std::string("Folder does not exist") : os_words(errno);
+        return std::nullopt;
+    }
+    if (!S_ISDIR(dir.st_mode)) {
+        cause = os_words(ENOTDIR);
+        return std::nullopt;
+    }
+    return t;
+}
+
+} // namespace
+
+std::optional<std::string> target_problem(const std::string& path)
+{
+    std::string cause;
+    if (!resolve_target(path, cause))
+        return cause;
+    return std::nullopt;
+}
+
+std::optional<std::string> store_file(const std::string& path, std::span<const char> bytes)
+{
+    std::string cause;
+    const auto target = resolve_target(path, cause);
+    if (!target)
+        return cause;
+    const std::string folder = folder_of(target->path);
+    const mode_t mode = target->mode;
+
+    // Hidden and beside the target, so the final rename stays on one file system.
+    // Its name stays within the longest name a folder takes.
+    std::string temp = folder + "/." + name_of(target->path).substr(0, 200) + ".XXXXXX";
+    const int fd = mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0)
+        return os_words(errno);
+    int err = 0;
+    bool ok = write_all(fd, bytes, err);
+    if (ok && fsync(fd) != 0) {
+        err = errno;
+        ok = false;
+    }
+    if (ok && fchmod(fd, mode) != 0) {
+        err = errno;
+        ok = false;
+    }
+    if (close(fd) != 0 && ok) {
+        err = errno;
+        ok = false;
+    }
+    if (ok && rename(temp.c_str(), target->path.c_str()) != 0) {
+        err = errno;
+        ok = false;
+    }
+    if (!ok) {
+        unlink(temp.c_str());
+        return os_words(err);
+    }
+    // The folder is not synced as well: should the system stop before it
+    // writes the new name, the name still holds a whole file, the old one.
+    return std::nullopt;
+}
+
+} // namespace virelle::exporting

@@ -1,0 +1,36 @@
+#pragma once
+// PNG, JPEG and TIFF files of a picture, in memory, written with the format
+// libraries themselves: the PNG container by hand with its IDAT data from
+// libdeflate, JPEG with libjpeg(-turbo), TIFF with libtiff. Every file holds
+// the sRGB ICC profile (the PNG also its sRGB chunk) and its resolution. The
+// libraries never print: what they report becomes the error.
+
+#include <string>
+
+#include <QByteArray>
+#include <QImage>
+
+namespace virelle::exporting {
+
+struct EncodeResult {
+    bool ok = false;
+    QByteArray bytes; // the whole file, when ok
+    std::string error; // the reason, when not ok
+};
+
+// PNG: 8-bit RGB, every row with the Up filter, compressed at this libdeflate
+// level. Flat areas and the raster's repeated rows make Up the one filter
+// that pays everywhere; level 4 gives files smaller than zlib's fastest level
+// at less than half its time (bench_export).
+inline constexpr int kPngDeflateLevel = 4;
+// JPEG: quality 95, full-resolution colour (4:4:4), so saturated edges keep
+// their colour.
+inline constexpr int kJpegQuality = 95;
+
+// image: any picture; it is written as opaque 8-bit RGB. dpi: stored in the file.
+EncodeResult encode_png(const QImage& image, double dpi, int level = kPngDeflateLevel);
+EncodeResult encode_jpeg(const QImage& image, double dpi);
+// TIFF: 8-bit RGB, lossless (Deflate with the horizontal predictor).
+EncodeResult encode_tiff(const QImage& image, double dpi);
+
+} // namespace virelle::exporting

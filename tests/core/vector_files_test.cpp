@@ -1,0 +1,228 @@
+// What SVG and PDF files hold besides their texts: the colour raster,
+// losslessly and cell for cell, read back with poppler's pdfimages and
+// rsvg-convert (scripts/setup installs them).
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "diagrams/builders.h"
+#include "export/write_figure.h"
+#include "figure_parts.h"
+#include "plot/figure_renderer.h"
+#include "settings/diagram_system.h"
+
+using namespace virelle;
+using exporting::ExportOptions;
+using exporting::write_figure;
+using virelle::testing::flat_plot;
+
+namespace {
+
+const QSizeF kCanvasIn(6.3, 6.3);
+
+bool run(const QString& tool, const QStringList& args, QString* out = nullptr)
+{
+    if (QStandardPaths::findExecutable(tool).isEmpty()) {
+        ADD_FAILURE() << tool.toStdString() << " is missing (scripts/setup installs it)";
+        return false;
+    }
+    QProcess p;
+    p.start(tool, args);
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        ADD_FAILURE() << tool.toStdString() << " did not finish";
+        return false;
+    }
+    if (out)
+        *out = QString::fromUtf8(p.readAllStandardOutput());
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+DiagramSettings quick_settings()
+{
+    DiagramSettings s;
+    s.xy_resolution = s.uv_resolution = s.usvs_resolution = s.ab_resolution = 90;
+    s.HS_resolution = 91;
+    s.theta_resolution = 24;
+    s.r_resolution = s.z_resolution = 10;
+    return s;
+}
+
+// A flat n x n grid of cells at height z over 0..1 x 0..1; colour(r, c) per cell.
+ColourSurface plane(double z, int n, const std::function<RGB(int, int)>& colour)
+{
+    ColourSurface s;
+    s.rows = s.cols = n + 1;
+    for (int r = 0; r <= n; ++r)
+        for (int c = 0; c <= n; ++c) {
+            s.x.push_back(static_cast<double>(c) / n);
+            s.y.push_back(static_cast<double>(r) / n);
+            s.z.push_back(z);
+            s.colours.push_back(colour(std::min(r, n - 1), std::min(c, n - 1)));
+        }
+    return s;
+}
+
+std::shared_ptr<const DiagramFigure> solid(std::vector<ColourSurface> surfaces)
+{
+    // Whole strings moved in (assigning the literals trips a GCC 12 false warning).
+    using namespace std::string_literals;
+    auto f = std::make_shared<DiagramFigure>();
+    f->title = "Solid"s;
+    SolidPlot& plot = f->plot.emplace<SolidPlot>();
+    plot.x_label = "X"s;
+    plot.y_label = "Y"s;
+    plot.z_label = "Z"s;
+    plot.surfaces = std::move(surfaces);
+    return f;
+}
+
+QImage rgb(const QString& path)
+{
+    return QImage(path).convertToFormat(QImage::Format_RGB32);
+}
+
+// The PDF and the SVG of a figure read back at 100 dpi by poppler and librsvg.
+std::pair<QImage, QImage> vector_renders(const plot::FigureRenderer& renderer, const QTemporaryDir& dir)
+{
+    const QString pdf = dir.filePath("f.pdf"), svg = dir.filePath("f.svg");
+    EXPECT_TRUE(write_figure(renderer, pdf.toStdString(), kCanvasIn).ok);
+    EXPECT_TRUE(write_figure(renderer, svg.toStdString(), kCanvasIn).ok);
+    run("pdftoppm", {"-r", "100", "-png", "-singlefile", pdf, dir.filePath("pdf")});
+    run("rsvg-convert", {"-b", "white", "--dpi-x", "100", "--dpi-y", "100", "-o", dir.filePath("svg.png"), svg});
+    return {rgb(dir.filePath("pdf.png")), rgb(dir.filePath("svg.png"))};
+}
+
+// Pixels inside smooth areas of `want` (each channel of every pixel within
+// two of it no more than 30 off) that `got` shows more than 40 off: cracks
+// and holes, where texts, lines and cell edges (anti-aliased differently by
+// every renderer) do not count.
+int cracks(const QImage& want, const QImage& got)
+{
+    const int w = std::min(want.width(), got.width()), h = std::min(want.height(), got.height());
+    const auto off = [](QRgb a, QRgb b) {
+        return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+    };
+    int n = 0;
+    for (int y = 2; y < h - 2; ++y)
+        for (int x = 2; x < w - 2; ++x) {
+            const QRgb c = want.pixel(x, y);
+            bool smooth = true;
+            for (int dy = -2; dy <= 2 && smooth; ++dy)
+                for (int dx = -2; dx <= 2 && smooth; ++dx)
+                    smooth = off(want.pixel(x + dx, y + dy), c) <= 30;
+            n += smooth && off(got.pixel(x, y), c) > 40;
+        }
+    return n;
+}
+
+QByteArray read_all(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST(VectorFiles, PdfRastersAreLosslessAndDecodeToTheRastersColours)
+{
+    QTemporaryDir dir;
+    for (const DiagramSystem& sys : diagram_systems()) {
+        SCOPED_TRACE(sys.radio_text);
+        const auto figure = std::make_shared<const DiagramFigure>(builder_for(sys.code)(quick_settings()));
+        plot::FigureRenderer renderer(figure);
+        const QString pdf = dir.filePath(QStringLiteral("f%1.pdf").arg(sys.code));
+        ASSERT_TRUE(write_figure(renderer, pdf.toStdString(), kCanvasIn).ok);
+        EXPECT_FALSE(read_all(pdf).contains("DCTDecode")) << "a JPEG stream in the PDF";
+        if (!figure->flat())
+            continue;
+
+        // The one image in the file is the raster, sample for sample, the
+        // bottom row of the picture being row 0.
+        const QString prefix = dir.filePath(QStringLiteral("img%1").arg(sys.code));
+        ASSERT_TRUE(run("pdfimages", {"-png", pdf, prefix}));
+        const QStringList images = QDir(dir.path()).entryList({QStringLiteral("img%1-*.png").arg(sys.code)});
+        ASSERT_EQ(images.size(), 1) << images.join(' ').toStdString();
+        const QImage img = QImage(dir.filePath(images.front())).convertToFormat(QImage::Format_RGB32);
+        const ColourRaster& r = flat_plot(*figure).raster;
+        ASSERT_EQ(img.width(), r.cols);
+        ASSERT_EQ(img.height(), r.rows);
+        int wrong = 0;
+        for (int j = 0; j < r.rows; ++j)
+            for (int i = 0; i < r.cols; ++i)
+                wrong += img.pixel(i, r.rows - 1 - j) !=
+                    plot::to_qrgb(r.colours[static_cast<size_t>(j) * r.cols + i], renderer.style().background);
+        EXPECT_EQ(wrong, 0);
+        // Enlarged cells stay flat in a viewer.
+        QString list;
+        ASSERT_TRUE(run("pdfimages", {"-list", pdf}, &list));
+        EXPECT_TRUE(list.contains(QRegularExpression(QStringLiteral("\\bimage\\s+no\\b")))) << list.toStdString();
+    }
+}
+
+TEST(VectorFiles, SolidFiguresHoldTheCellsThatShowAndLookAsThePictureDoes)
+{
+    // The default cylinder: about a quarter of its cells show; the files
+    // hold those (neighbours of one colour as one shape) and, read back,
+    // look as the PNG does: no cracks, no holes.
+    QTemporaryDir dir;
+    const auto figure = std::make_shared<const DiagramFigure>(build_HSV_cylinder(DiagramSettings{}));
+    plot::FigureRenderer renderer(figure);
+    size_t cells = 0;
+    for (const ColourSurface& surface : figure->solid()->surfaces)
+        cells += static_cast<size_t>(surface.rows - 1) * static_cast<size_t>(surface.cols - 1);
+    const auto [pdf, svg] = vector_renders(renderer, dir);
+    const qsizetype shapes = read_all(dir.filePath("f.svg")).count("<path");
+    EXPECT_LT(shapes, static_cast<qsizetype>(cells / 4)) << cells << " cells";
+    EXPECT_GT(shapes, static_cast<qsizetype>(cells / 10)) << cells << " cells";
+
+    const QImage png = exporting::render_cropped(renderer, kCanvasIn, 100);
+    ASSERT_FALSE(pdf.isNull());
+    ASSERT_FALSE(svg.isNull());
+    EXPECT_LE(cracks(png, pdf), 3);
+    EXPECT_LE(cracks(png, svg), 3);
+}
+
+TEST(VectorFiles, NeighbouringCellsReachUnderEachOtherSoNoBackgroundShowsBetween)
+{
+    // A plane of one cell and the same plane as 40 x 40 cells, of one colour
+    // (merged into strips) and of a colour per cell (each its own shape):
+    // wherever the single cell covers a pixel fully, the grid does too, and
+    // nothing of the light panes behind bleeds through its seams.
+    QTemporaryDir dir;
+    const auto green = [](int, int) { return RGB{0, 0.5, 0}; };
+    const auto greens = [](int r, int c) { return RGB{0, 0.4 + 0.005 * ((r * 7 + c * 3) % 40), 0}; };
+    const auto [one_pdf, one_svg] = vector_renders(plot::FigureRenderer(solid({plane(0.5, 1, green)})), dir);
+    ASSERT_FALSE(one_pdf.isNull());
+    ASSERT_FALSE(one_svg.isNull());
+    for (const auto& colour : {std::function<RGB(int, int)>(green), std::function<RGB(int, int)>(greens)}) {
+        plot::FigureRenderer renderer(solid({plane(0.5, 40, colour)}));
+        const auto [pdf, svg] = vector_renders(renderer, dir);
+        for (const auto& [name, one, img] : {std::tuple{"pdf", one_pdf, pdf}, std::tuple{"svg", one_svg, svg}}) {
+            ASSERT_FALSE(img.isNull()) << name;
+            int full = 0, bled = 0;
+            for (int y = 0; y < std::min(one.height(), img.height()); ++y)
+                for (int x = 0; x < std::min(one.width(), img.width()); ++x) {
+                    const QRgb c = one.pixel(x, y);
+                    if (qRed(c) != 0 || qBlue(c) != 0 || qGreen(c) != 128)
+                        continue; // not fully inside the single cell
+                    ++full;
+                    const QRgb g = img.pixel(x, y);
+                    bled += qRed(g) > 6 || qBlue(g) > 6;
+                }
+            EXPECT_GT(full, 10000) << name;
+            EXPECT_EQ(bled, 0) << name;
+        }
+    }
+}
