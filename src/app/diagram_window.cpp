@@ -137,9 +137,12 @@ void DiagramWindow::report_save_failure(const QString& path, const std::string& 
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Save Diagram"),
                     QStringLiteral("The diagram could not be saved as \u201c%1\u201d.").arg(QFileInfo(path).fileName()),
                     QMessageBox::Ok, this);
+    // The path is the user's text: the box shows it as it is, never as markup.
+    box.setTextFormat(Qt::PlainText);
+    const auto para = [](const QString& text) { return QStringLiteral("<p>%1</p>").arg(text.toHtmlEscaped()); };
     box.setInformativeText(
-        why + QStringLiteral(".\n\n") + QDir::toNativeSeparators(path) +
-        QStringLiteral("\nNothing was written: a file of that name, if there is one, is as it was."));
+        para(why + QStringLiteral(".")) + para(QDir::toNativeSeparators(path)) +
+        para(QStringLiteral("Nothing was written: a file of that name, if there is one, is as it was.")));
     message_box_runner_(box);
 }
 

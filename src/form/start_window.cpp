@@ -325,6 +325,7 @@ void StartWindow::show_problem(const QString& text)
     QWidget* area = d->panel;
     auto* line = new QLabel(area);
     line->setObjectName(QStringLiteral("entry_problem"));
+    line->setTextFormat(Qt::PlainText); // the text quotes what the user typed
     line->setFont(times(12));
     line->setStyleSheet(colours(kProblemText, kBackground));
     line->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);

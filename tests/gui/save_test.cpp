@@ -278,7 +278,7 @@ TEST(Save, AFailedWriteShowsThePathEscaped)
     DiagramSettings s;
     DiagramWindow w(s, small_yxy());
     QTemporaryDir dir;
-    const QString target = dir.filePath(QStringLiteral("no\nsuch\x1b[2J/f.png"));
+    const QString target = dir.filePath(QStringLiteral("no\nsuch<b>\x1b[2J/f.png"));
     w.set_save_dialog_runner([&](QFileDialog&) { return target; });
     QString box_text;
     w.set_message_box_runner([&](QMessageBox& box) { box_text = box.informativeText(); });
@@ -289,11 +289,12 @@ TEST(Save, AFailedWriteShowsThePathEscaped)
     std::cerr.rdbuf(old);
 
     const std::string err = captured.str();
-    EXPECT_NE(err.find("no\\nsuch\\x1b[2J/f.png"), std::string::npos) << err;
+    EXPECT_NE(err.find("no\\nsuch<b>\\x1b[2J/f.png"), std::string::npos) << err;
     EXPECT_EQ(err.find('\x1b'), std::string::npos) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << "one line: " << err;
     EXPECT_TRUE(files_in(dir.path()).isEmpty());
     EXPECT_FALSE(box_text.isEmpty()) << "the failure is shown in the window too";
+    EXPECT_TRUE(box_text.contains(QStringLiteral("such&lt;b&gt;"))) << "shown as typed, not as markup";
 }
 
 TEST(Save, TheChosenTypeGivesANameWithoutExtensionItsExtension)
