@@ -1,11 +1,12 @@
 #include "plot/markers.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 #include <QImage>
@@ -62,39 +63,30 @@ void draw_shape(QPainter& p, const ShapeMarker& m, QPointF c, double d, double w
 
 // ---- Stamps -----------------------------------------------------------------
 
-struct StampKey {
+// What a stamp depends on besides its phase.
+struct StampStyle {
     MarkerShape shape;
     double size_px;
     double edge_px; // 0: no edge
     bool face; // the face is filled
-    int phase_x, phase_y; // quarters of a pixel
-    friend bool operator==(const StampKey&, const StampKey&) = default;
+    friend bool operator==(const StampStyle&, const StampStyle&) = default;
 };
 
-struct StampKeyHash {
-    size_t operator()(const StampKey& k) const
-    {
-        size_t h = std::hash<double>()(k.size_px);
-        h = h * 31 + std::hash<double>()(k.edge_px);
-        h = h * 31 + static_cast<size_t>(k.shape);
-        h = h * 31 + static_cast<size_t>(k.face);
-        return h * 31 + static_cast<size_t>(k.phase_x * kPhases + k.phase_y);
-    }
-};
-
-// A marker's coverage on a square of whole pixels: the edge's, and the
-// face's where the edge leaves it showing. A pixel of a marker with edge
-// colour E and face colour F is E*edge + F*face (premultiplied), its alpha
-// edge + face: what filling the face and then stroking the edge gives.
+// A marker's coverage on whole pixels: the edge's, and the face's where the
+// edge leaves it showing. A pixel of a marker with edge colour E and face
+// colour F is E*edge + F*face (premultiplied), its alpha edge + face: what
+// filling the face and then stroking the edge gives. Cut to the pixels the
+// marker touches; (left, top) is where they start in the square the marker
+// was drawn on, centred on its middle.
 struct Stamp {
-    int size = 0;
-    std::vector<std::uint8_t> edge, face; // size * size, row-major
+    int left = 0, top = 0, width = 0, height = 0;
+    std::vector<std::uint8_t> edge, face; // width * height, row-major
     struct Row {
         int touched_first = 0, touched_last = -1; // px the marker paints at all
         int opaque_first = 0, opaque_last = -1; // px it paints over wholly
     };
-    std::vector<Row> rows;
-    QImage image; // ARGB32_Premultiplied, coloured for the marker at hand
+    std::vector<Row> rows; // height
+    QImage image; // ARGB32_Premultiplied, coloured for the marker at hand; untouched px stay clear
 };
 
 QImage coverage(int size, const std::function<void(QPainter&)>& draw)
@@ -107,12 +99,17 @@ QImage coverage(int size, const std::function<void(QPainter&)>& draw)
     return mask;
 }
 
-Stamp make_stamp(const StampKey& k)
+// The side of the square a marker is drawn on: its size, its edge with a
+// mitred corner, the anti-aliased rim and the phase.
+int square_side(double size_px, double edge_px)
 {
-    Stamp st;
-    st.size = static_cast<int>(std::ceil(2 * reach_of(k.size_px, k.edge_px)));
-    const int s = st.size;
-    const QPointF c(s / 2.0 + double(k.phase_x) / kPhases, s / 2.0 + double(k.phase_y) / kPhases);
+    return static_cast<int>(std::ceil(2 * reach_of(size_px, edge_px))) + 1;
+}
+
+Stamp make_stamp(const StampStyle& k, int phase_x, int phase_y)
+{
+    const int s = square_side(k.size_px, k.edge_px);
+    const QPointF c(s / 2 + double(phase_x) / kPhases, s / 2 + double(phase_y) / kPhases);
     const QPainterPath path = marker_path(k.shape, c, k.size_px);
     QImage face, edge;
     if (k.face)
@@ -121,49 +118,109 @@ Stamp make_stamp(const StampKey& k)
         edge = coverage(s, [&](QPainter& q) {
             q.strokePath(path, QPen(Qt::black, k.edge_px, Qt::SolidLine, cap_of(k.shape), Qt::MiterJoin));
         });
-    st.edge.assign(static_cast<size_t>(s) * s, 0);
-    st.face.assign(static_cast<size_t>(s) * s, 0);
-    st.rows.assign(static_cast<size_t>(s), {});
-    for (int y = 0; y < s; ++y) {
-        Stamp::Row& row = st.rows[static_cast<size_t>(y)];
-        row.touched_first = row.opaque_first = s;
+    // Edge and face weights on the whole square, and the box they touch.
+    std::vector<std::uint8_t> we(static_cast<size_t>(s) * s), wf(we.size());
+    int x0 = s, x1 = -1, y0 = s, y1 = -1;
+    for (int y = 0; y < s; ++y)
         for (int x = 0; x < s; ++x) {
             const unsigned e = edge.isNull() ? 0 : edge.constScanLine(y)[x];
             const unsigned f = face.isNull() ? 0 : face.constScanLine(y)[x];
             const unsigned under = (f * (255 - e) + 127) / 255;
             const size_t i = static_cast<size_t>(y) * s + x;
-            st.edge[i] = static_cast<std::uint8_t>(e);
-            st.face[i] = static_cast<std::uint8_t>(under);
+            we[i] = static_cast<std::uint8_t>(e);
+            wf[i] = static_cast<std::uint8_t>(under);
             if (e + under > 0) {
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x);
+                y0 = std::min(y0, y);
+                y1 = std::max(y1, y);
+            }
+        }
+    Stamp st;
+    if (x1 < x0)
+        return st; // touches nothing
+    st.left = x0;
+    st.top = y0;
+    st.width = x1 - x0 + 1;
+    st.height = y1 - y0 + 1;
+    st.edge.resize(static_cast<size_t>(st.width) * st.height);
+    st.face.resize(st.edge.size());
+    st.rows.assign(static_cast<size_t>(st.height), {});
+    for (int y = 0; y < st.height; ++y) {
+        Stamp::Row& row = st.rows[static_cast<size_t>(y)];
+        row.touched_first = row.opaque_first = st.width;
+        for (int x = 0; x < st.width; ++x) {
+            const size_t from = static_cast<size_t>(y + y0) * s + (x + x0);
+            const size_t to = static_cast<size_t>(y) * st.width + x;
+            st.edge[to] = we[from];
+            st.face[to] = wf[from];
+            const unsigned a = unsigned(we[from]) + wf[from];
+            if (a > 0) {
                 row.touched_first = std::min(row.touched_first, x);
                 row.touched_last = std::max(row.touched_last, x);
             }
-            if (e + under >= 255) {
+            if (a >= 255) {
                 row.opaque_first = std::min(row.opaque_first, x);
                 row.opaque_last = std::max(row.opaque_last, x);
             }
         }
     }
-    st.image = QImage(s, s, QImage::Format_ARGB32_Premultiplied);
+    st.image = QImage(st.width, st.height, QImage::Format_ARGB32_Premultiplied);
+    st.image.fill(0);
     return st;
 }
 
-// The stamp's image in the marker's colours.
+// Stamps of one style, one per phase, made when first asked for.
+struct StampSet {
+    StampStyle style;
+    std::array<std::optional<Stamp>, kPhases * kPhases> phases;
+
+    Stamp& at(int phase_x, int phase_y)
+    {
+        auto& slot = phases[static_cast<size_t>(phase_x * kPhases + phase_y)];
+        if (!slot)
+            slot = make_stamp(style, phase_x, phase_y);
+        return *slot;
+    }
+};
+
+// One run of a stamp's pixels in the colours (r, g, b of the edge, then of
+// the face). On its own so that the loop is vectorised.
+void colour_run(std::uint32_t* __restrict out, const std::uint8_t* __restrict we, const std::uint8_t* __restrict wf,
+                int n, const std::array<std::uint16_t, 6>& c)
+{
+    const std::uint16_t er = c[0], eg = c[1], eb = c[2], fr = c[3], fg = c[4], fb = c[5];
+    // In 16 bits: edge + face <= 255, so each weighted sum is at most 255 * 255;
+    // (v + 128 + ((v + 128) >> 8)) >> 8 divides it by 255, rounded.
+    const auto div255 = [](std::uint16_t v) {
+        const auto w = static_cast<std::uint16_t>(v + 128);
+        return static_cast<std::uint16_t>((w + (w >> 8)) >> 8);
+    };
+    for (int x = 0; x < n; ++x) {
+        const std::uint16_t e = we[x], f = wf[x];
+        const std::uint32_t r = div255(static_cast<std::uint16_t>(er * e + fr * f));
+        const std::uint32_t g = div255(static_cast<std::uint16_t>(eg * e + fg * f));
+        const std::uint32_t b = div255(static_cast<std::uint16_t>(eb * e + fb * f));
+        out[x] = (std::uint32_t(e + f) << 24) | (r << 16) | (g << 8) | b;
+    }
+}
+
+// The stamp's image in the marker's colours, row by row over the pixels it
+// touches; the others stay clear.
 void colour_stamp(Stamp& st, QRgb edge, QRgb face)
 {
-    const std::uint32_t er = qRed(edge), eg = qGreen(edge), eb = qBlue(edge);
-    const std::uint32_t fr = qRed(face), fg = qGreen(face), fb = qBlue(face);
-    auto* __restrict out = reinterpret_cast<std::uint32_t*>(st.image.bits());
-    const std::uint8_t* __restrict we = st.edge.data();
-    const std::uint8_t* __restrict wf = st.face.data();
-    const size_t n = st.edge.size();
-    // (v * 257 + 32768) >> 16 divides by 255, rounded, for v up to 255 * 255.
-    for (size_t i = 0; i < n; ++i) {
-        const std::uint32_t e = we[i], f = wf[i];
-        const std::uint32_t r = ((er * e + fr * f) * 257 + 32768) >> 16;
-        const std::uint32_t g = ((eg * e + fg * f) * 257 + 32768) >> 16;
-        const std::uint32_t b = ((eb * e + fb * f) * 257 + 32768) >> 16;
-        out[i] = ((e + f) << 24) | (r << 16) | (g << 8) | b;
+    const std::array<std::uint16_t, 6> c = {std::uint16_t(qRed(edge)),   std::uint16_t(qGreen(edge)),
+                                            std::uint16_t(qBlue(edge)),  std::uint16_t(qRed(face)),
+                                            std::uint16_t(qGreen(face)), std::uint16_t(qBlue(face))};
+    uchar* bits = st.image.bits();
+    const qsizetype stride = st.image.bytesPerLine();
+    for (int y = 0; y < st.height; ++y) {
+        const Stamp::Row& row = st.rows[static_cast<size_t>(y)];
+        if (row.touched_first > row.touched_last)
+            continue;
+        const size_t at = static_cast<size_t>(y) * st.width + row.touched_first;
+        colour_run(reinterpret_cast<std::uint32_t*>(bits + y * stride) + row.touched_first, st.edge.data() + at,
+                   st.face.data() + at, row.touched_last - row.touched_first + 1, c);
     }
 }
 
@@ -178,12 +235,16 @@ public:
 
     bool covered(int y, int first, int last) const
     {
-        bool all = true;
-        visit(y, first, last, [&](std::uint64_t& word, std::uint64_t mask) {
-            if ((word & mask) != mask)
-                all = false;
-        });
-        return all;
+        if (y < r_.top() || y > r_.bottom())
+            return true;
+        const int a = std::max(first, r_.left()) - r_.left(), b = std::min(last, r_.right()) - r_.left();
+        const std::uint64_t* row = &bits_[static_cast<size_t>(y - r_.top()) * words_];
+        for (int w = a / 64; a <= b && w <= b / 64; ++w) {
+            const std::uint64_t m = mask(a, b, w);
+            if ((row[w] & m) != m)
+                return false;
+        }
+        return true;
     }
 
     void cover(int y, int first, int last)
@@ -192,20 +253,23 @@ public:
     }
 
 private:
+    // The bits of px a..b (from the left edge) that fall in word w.
+    static std::uint64_t mask(int a, int b, int w)
+    {
+        const int lo = std::max(a, w * 64) - w * 64, hi = std::min(b, w * 64 + 63) - w * 64;
+        const std::uint64_t upto = hi == 63 ? ~std::uint64_t{0} : (std::uint64_t{1} << (hi + 1)) - 1;
+        return upto & ~((std::uint64_t{1} << lo) - 1);
+    }
+
     template <typename F>
-    void visit(int y, int first, int last, F&& f) const
+    void visit(int y, int first, int last, F&& f)
     {
         if (y < r_.top() || y > r_.bottom())
             return;
         const int a = std::max(first, r_.left()) - r_.left(), b = std::min(last, r_.right()) - r_.left();
-        if (a > b)
-            return;
-        auto* row = const_cast<std::uint64_t*>(&bits_[static_cast<size_t>(y - r_.top()) * words_]);
-        for (int w = a / 64; w <= b / 64; ++w) {
-            const int lo = std::max(a, w * 64) - w * 64, hi = std::min(b, w * 64 + 63) - w * 64;
-            const std::uint64_t upto = hi == 63 ? ~std::uint64_t{0} : (std::uint64_t{1} << (hi + 1)) - 1;
-            f(row[w], upto & ~((std::uint64_t{1} << lo) - 1));
-        }
+        std::uint64_t* row = &bits_[static_cast<size_t>(y - r_.top()) * words_];
+        for (int w = a / 64; a <= b && w <= b / 64; ++w)
+            f(row[w], mask(a, b, w));
     }
 
     QRect r_;
@@ -219,7 +283,7 @@ struct Placed {
     const ShapeMarker* marker = nullptr;
     QPointF at; // centre, device px
     Stamp* stamp = nullptr;
-    int x = 0, y = 0; // top-left of the stamp, device px
+    int x = 0, y = 0; // top-left of the stamp's touched box, device px
     QRgb edge = 0, face = 0;
     bool shown = true;
 };
@@ -244,11 +308,13 @@ void draw_stamped(QPainter& p, std::span<const ShapeMarker* const> markers, cons
         QPoint(static_cast<int>(std::floor(area.left())), static_cast<int>(std::floor(area.top()))),
         QPoint(static_cast<int>(std::ceil(area.right())) - 1, static_cast<int>(std::ceil(area.bottom())) - 1));
 
-    std::unordered_map<StampKey, Stamp, StampKeyHash> stamps;
+    std::vector<std::unique_ptr<StampSet>> sets; // a handful of styles, for a figure
+    StampSet* last = nullptr;
     std::vector<Placed> placed;
     placed.reserve(markers.size());
+    const double dx = T.dx(), dy = T.dy();
     for (const ShapeMarker* m : markers) {
-        const QPointF c = T.map(map.to_pixel(m->centre));
+        const QPointF c(map.x_to_pixel(m->centre.x) * g + dx, map.y_to_pixel(m->centre.y) * g + dy);
         const double d = m->size_pt * k * g, w = m->edge_width_pt * k * g;
         if (!finite(c) || !(d > 0) || !finite(d))
             continue;
@@ -256,7 +322,7 @@ void draw_stamped(QPainter& p, std::span<const ShapeMarker* const> markers, cons
         if (!area.adjusted(-reach, -reach, reach, reach).contains(c))
             continue;
         const bool filled = has_face(m->shape);
-        const auto face = filled ? to_qcolor(m->fill) : std::nullopt;
+        const bool face = filled && has_colour(m->fill);
         const bool edged = finite(w) && w > 0 && has_colour(m->edge);
         if (!face && !edged)
             continue;
@@ -264,11 +330,11 @@ void draw_stamped(QPainter& p, std::span<const ShapeMarker* const> markers, cons
         pl.marker = m;
         pl.at = c;
         pl.edge = edged ? to_qrgb(m->edge, m->edge) : 0;
-        pl.face = face ? face->rgb() : 0;
-        const int s = static_cast<int>(std::ceil(2 * reach_of(d, edged ? w : 0)));
+        pl.face = face ? to_qrgb(m->fill, m->fill) : 0;
+        const int s = square_side(d, edged ? w : 0);
         if (s <= kLargestStamp) {
-            // Top-left of the stamp in whole device px, the rest in quarter pixels.
-            const QPointF origin = c - QPointF(s / 2.0, s / 2.0);
+            // The square in whole device px, the marker in it off by quarter pixels.
+            const QPointF origin = c - QPointF(s / 2, s / 2);
             int x = static_cast<int>(std::floor(origin.x())), y = static_cast<int>(std::floor(origin.y()));
             int qx = static_cast<int>(std::lround((origin.x() - x) * kPhases));
             int qy = static_cast<int>(std::lround((origin.y() - y) * kPhases));
@@ -280,13 +346,23 @@ void draw_stamped(QPainter& p, std::span<const ShapeMarker* const> markers, cons
                 qy = 0;
                 ++y;
             }
-            const StampKey key{m->shape, d, edged ? w : 0, face.has_value(), qx, qy};
-            auto it = stamps.find(key);
-            if (it == stamps.end())
-                it = stamps.emplace(key, make_stamp(key)).first;
-            pl.stamp = &it->second;
-            pl.x = x;
-            pl.y = y;
+            const StampStyle style{m->shape, d, edged ? w : 0, face};
+            if (!last || !(last->style == style)) {
+                auto found =
+                    std::find_if(sets.begin(), sets.end(), [&](const auto& set) { return set->style == style; });
+                if (found == sets.end()) {
+                    sets.push_back(std::make_unique<StampSet>());
+                    sets.back()->style = style;
+                    found = std::prev(sets.end());
+                }
+                last = found->get();
+            }
+            Stamp& st = last->at(qx, qy);
+            if (st.width == 0)
+                continue;
+            pl.stamp = &st;
+            pl.x = x + st.left;
+            pl.y = y + st.top;
         }
         placed.push_back(pl);
     }
@@ -298,7 +374,7 @@ void draw_stamped(QPainter& p, std::span<const ShapeMarker* const> markers, cons
             continue; // drawn as a shape: never hidden, covers nothing here
         const Stamp& st = *it->stamp;
         bool hidden = true;
-        for (int r = 0; r < st.size && hidden; ++r) {
+        for (int r = 0; r < st.height && hidden; ++r) {
             const Stamp::Row& row = st.rows[static_cast<size_t>(r)];
             if (row.touched_first <= row.touched_last &&
                 !painted.covered(it->y + r, it->x + row.touched_first, it->x + row.touched_last))
@@ -307,7 +383,7 @@ void draw_stamped(QPainter& p, std::span<const ShapeMarker* const> markers, cons
         it->shown = !hidden;
         if (hidden)
             continue;
-        for (int r = 0; r < st.size; ++r) {
+        for (int r = 0; r < st.height; ++r) {
             const Stamp::Row& row = st.rows[static_cast<size_t>(r)];
             if (row.opaque_first <= row.opaque_last)
                 painted.cover(it->y + r, it->x + row.opaque_first, it->x + row.opaque_last);
@@ -327,7 +403,8 @@ void draw_stamped(QPainter& p, std::span<const ShapeMarker* const> markers, cons
         }
         Stamp& st = *pl.stamp;
         colour_stamp(st, pl.edge, pl.face);
-        st.image.setDevicePixelRatio(dpr);
+        if (st.image.devicePixelRatio() != dpr)
+            st.image.setDevicePixelRatio(dpr);
         p.drawImage(QPointF(pl.x / dpr, pl.y / dpr), st.image);
     }
     p.restore();
