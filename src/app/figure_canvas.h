@@ -3,6 +3,7 @@
 // plotting layer and lays it out again whenever its size changes.
 
 #include <memory>
+#include <optional>
 
 #include <QPointF>
 #include <QSizeF>
@@ -26,7 +27,11 @@ public:
 
     // The figure's current size in inches; a saved file keeps this layout.
     QSizeF size_in() const { return QSizeF(width() / kDpi, height() / kDpi); }
-    plot::FigureRenderer& renderer() { return renderer_; }
+    plot::FigureRenderer& renderer() { return *renderer_; }
+
+    // Paints `figure` from now on (the overlays of the window's menu); a 3-D
+    // view carries over.
+    void set_figure(std::shared_ptr<const DiagramFigure> figure);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -37,7 +42,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    plot::FigureRenderer renderer_;
+    std::optional<plot::FigureRenderer> renderer_; // always holds one
     bool dragging_ = false;
     QPointF drag_start_;
     plot::View3D view_at_start_;

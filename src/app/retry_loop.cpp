@@ -43,6 +43,12 @@ std::shared_ptr<const DiagramFigure> build_figure(const DiagramSettings& setting
 
 void run_passes(DiagramSettings& settings, DiagramSettings& accepted)
 {
+    FigureChoices choices;
+    run_passes(settings, accepted, choices);
+}
+
+void run_passes(DiagramSettings& settings, DiagramSettings& accepted, FigureChoices& choices)
+{
     while (settings.RetryFlag == 1) {
         settings.RetryFlag = 0;
         run_start_window(settings, accepted);
@@ -52,6 +58,7 @@ void run_passes(DiagramSettings& settings, DiagramSettings& accepted)
         const DiagramSettings draw_from = settings_to_draw(settings, accepted);
 
         DiagramWindow window(settings, build_figure(draw_from));
+        window.offer_overlays(draw_from, choices.options);
         window.exec();
     }
 }
