@@ -46,10 +46,10 @@ bool named(const std::vector<std::string>& names, std::string_view name)
 }
 
 // Right, left, above, below, then the four corners: `reach` points from the
-// point's centre.
+// point's centre along each axis, clear of a marker that reaches less far.
 std::vector<LabelSpot> spots_around(PointF at, double reach)
 {
-    const double d = reach * std::sqrt(0.5);
+    const double d = reach;
     return {
         {at, reach, 0, HAlign::Left, VAlign::Center},   {at, -reach, 0, HAlign::Right, VAlign::Center},
         {at, 0, reach, HAlign::Center, VAlign::Bottom}, {at, 0, -reach, HAlign::Center, VAlign::Top},
