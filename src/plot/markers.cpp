@@ -26,6 +26,9 @@ namespace {
 constexpr int kPhases = 4;
 // Markers larger than this (px on a side of the stamp) are drawn as shapes.
 constexpr int kLargestStamp = 256;
+// A marker larger than this (px), or with a wider edge, is no marker a figure
+// means: left out, as a text too large to draw is.
+constexpr double kLargestMarker = 1e5;
 
 bool finite(double v)
 {
@@ -100,10 +103,17 @@ QImage coverage(int size, const std::function<void(QPainter&)>& draw)
 }
 
 // The side of the square a marker is drawn on: its size, its edge with a
-// mitred corner, the anti-aliased rim and the phase.
+// mitred corner, the anti-aliased rim and the phase. Whole px, for sizes
+// up to kLargestMarker.
 int square_side(double size_px, double edge_px)
 {
     return static_cast<int>(std::ceil(2 * reach_of(size_px, edge_px))) + 1;
+}
+
+// Whether a marker of this size and edge (px) can be drawn at all.
+bool drawable(double size_px, double edge_px)
+{
+    return size_px > 0 && size_px <= kLargestMarker && !(edge_px > kLargestMarker);
 }
 
 Stamp make_stamp(const StampStyle& k, int phase_x, int phase_y)
@@ -316,7 +326,7 @@ void draw_stamped(QPainter& p, std::span<const ShapeMarker* const> markers, cons
     for (const ShapeMarker* m : markers) {
         const QPointF c(map.x_to_pixel(m->centre.x) * g + dx, map.y_to_pixel(m->centre.y) * g + dy);
         const double d = m->size_pt * k * g, w = m->edge_width_pt * k * g;
-        if (!finite(c) || !(d > 0) || !finite(d))
+        if (!finite(c) || !drawable(d, w))
             continue;
         const double reach = reach_of(d, finite(w) ? w : 0);
         if (!area.adjusted(-reach, -reach, reach, reach).contains(c))
@@ -453,7 +463,7 @@ void draw_markers(QPainter& p, std::span<const ShapeMarker* const> markers, cons
     for (const ShapeMarker* m : markers) {
         const QPointF c = map.to_pixel(m->centre);
         const double d = m->size_pt * k, w = m->edge_width_pt * k;
-        if (!finite(c) || !(d > 0) || !finite(d))
+        if (!finite(c) || !drawable(d, w))
             continue;
         const double reach = reach_of(d, finite(w) ? w : 0);
         if (!map.area.adjusted(-reach, -reach, reach, reach).contains(c))

@@ -2,6 +2,7 @@
 // shapes elsewhere), labels that give way, and the legend.
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
@@ -245,4 +246,42 @@ TEST(OverlayLegend, ABoxOfKeysAndNamesInTheTopRightCorner)
     const FigureRenderer r3(std::make_shared<const DiagramFigure>(f));
     EXPECT_TRUE(texts_of(r3, TextRole::Legend).empty());
     EXPECT_EQ(paint(r3).pixel(inside_box) & 0xffffff, 0xff0000u);
+}
+
+// Sizes a file may give that no figure means (beyond any canvas, not a
+// number, not positive): left out, on pixel and vector devices alike, and
+// the markers beside them are drawn as ever.
+TEST(OverlayMarkers, SizesBeyondReasonAreLeftOut)
+{
+    const double kNaN = std::numeric_limits<double>::quiet_NaN();
+    DiagramFigure f = plain_figure();
+    ShapeMarker normal;
+    normal.centre = {0.5, 0.5};
+    normal.fill = {1, 0, 0};
+    flat_plot(f).elements.emplace_back(normal);
+    const FigureRenderer plain(std::make_shared<const DiagramFigure>(f));
+    for (const double size : {1e9, 1e300, kNaN, 0.0, -4.0, std::numeric_limits<double>::infinity()}) {
+        for (const MarkerShape shape : {MarkerShape::Circle, MarkerShape::Triangle, MarkerShape::Cross}) {
+            DiagramFigure g = f;
+            ShapeMarker odd;
+            odd.centre = {0.3, 0.3};
+            odd.shape = shape;
+            odd.size_pt = size;
+            flat_plot(g).elements.emplace_back(odd);
+            const FigureRenderer r(std::make_shared<const DiagramFigure>(g));
+            EXPECT_EQ(paint(r), paint(plain)) << size;
+            QImage vector_like(630, 630, QImage::Format_RGB32);
+            QPainter p(&vector_like);
+            p.rotate(0.5); // not a scale and a shift: every marker as a shape
+            r.paint(p, {6.3, 6.3}, 100);
+        }
+    }
+    // Small but real: drawn.
+    DiagramFigure g = f;
+    ShapeMarker small;
+    small.centre = {0.3, 0.3};
+    small.size_pt = 0.5;
+    small.fill = {0, 0, 1};
+    flat_plot(g).elements.emplace_back(small);
+    EXPECT_NE(paint(FigureRenderer(std::make_shared<const DiagramFigure>(g))), paint(plain));
 }
