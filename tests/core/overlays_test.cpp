@@ -316,7 +316,8 @@ TEST(Overlays, SamplePointsKeepTheirMarkersAndTakeTheDiagramsLuminance)
     }
     // Yxy at full luminance: the same point is white, not grey.
     DiagramSettings s = small_settings(1);
-    const auto markers = elements_of<ShapeMarker>(build_diagram(s, options));
+    const DiagramFigure full = build_diagram(s, options);
+    const auto markers = elements_of<ShapeMarker>(full);
     EXPECT_NEAR(markers[0]->fill.r, 1.0, 1e-9);
 }
 
