@@ -6,16 +6,21 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
+#include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetrics>
 #include <QMessageBox>
+#include <QMenu>
 #include <QPushButton>
 #include <QResizeEvent>
 
 #include "app/desktop_conventions.h"
 #include "app/figure_canvas.h"
+#include "app/overlay_menu.h"
+#include "diagrams/builders.h"
+#include "diagrams/overlays.h"
 #include "export/write_figure.h"
 #include "form/push_button.h"
 #include "settings/printable_text.h"
@@ -66,6 +71,7 @@ DiagramWindow::DiagramWindow(DiagramSettings& settings, std::shared_ptr<const Di
         return dialog.selectedFiles().value(0);
     };
     message_box_runner_ = [](QMessageBox& box) { box.exec(); };
+    menu_runner_ = [](QMenu& menu, const QPoint& at) { menu.popup(at); };
     setWindowTitle(QStringLiteral("Diagram"));
     resize(700, 700);
     move(70, 40);
@@ -177,6 +183,46 @@ void DiagramWindow::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     // The buttons keep their pixel positions; only the canvas follows.
     place_canvas();
+}
+
+void DiagramWindow::offer_overlays(const DiagramSettings& draw_from, FigureOptions& options)
+{
+    const auto plane = overlay_plane(draw_from.System_No);
+    const FlatPlot* flat = figure_ ? figure_->flat() : nullptr;
+    if (!plane || !flat || flat->raster.rows == 0 || overlay_menu_)
+        return; // not a chromaticity diagram (or a notice in its place)
+    base_figure_ = figure_;
+    draw_from_ = draw_from;
+    options_ = &options;
+    const double Y = *plane == ChromaticityPlane::xy ? Yxy_luminance(draw_from) : kUvprimeLuminance;
+    overlay_menu_ = new OverlayMenu(options, Y, this);
+    connect(overlay_menu_, &OverlayMenu::changed, this, &DiagramWindow::show_overlays);
+    if (options.overlays.any())
+        show_overlays();
+}
+
+// The base figure with the run's overlays, on the canvas at once; "Save"
+// writes it as shown.
+void DiagramWindow::show_overlays()
+{
+    if (!options_ || !base_figure_)
+        return;
+    auto figure = std::make_shared<DiagramFigure>(*base_figure_);
+    add_overlays(*figure, draw_from_, *options_);
+    figure_ = std::move(figure);
+    canvas_->set_figure(figure_);
+}
+
+void DiagramWindow::contextMenuEvent(QContextMenuEvent* event)
+{
+    // From the mouse only over the canvas; from the keyboard anywhere.
+    const bool keyboard = event->reason() == QContextMenuEvent::Keyboard;
+    if (!overlay_menu_ || (!keyboard && !canvas_->geometry().contains(event->pos()))) {
+        event->ignore();
+        return;
+    }
+    menu_runner_(*overlay_menu_, keyboard ? canvas_->mapToGlobal(canvas_->rect().center()) : event->globalPos());
+    event->accept();
 }
 
 void DiagramWindow::closeEvent(QCloseEvent* event)

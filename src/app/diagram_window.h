@@ -10,15 +10,18 @@
 
 #include "app/run_choices.h"
 #include "diagrams/figure.h"
+#include "diagrams/figure_options.h"
 #include "settings/diagram_settings.h"
 
 class QFileDialog;
 class QMessageBox;
+class QMenu;
 class QPushButton;
 
 namespace virelle {
 
 class FigureCanvas;
+class OverlayMenu;
 
 class DiagramWindow : public QWidget {
     Q_OBJECT
@@ -64,6 +67,19 @@ public:
     void retry();
     void end();
 
+    // A chromaticity diagram, built by its builder from draw_from, gets the
+    // overlays of `options` at once and a context menu on its canvas (right
+    // click, or the Menu key) that changes them and draws the figure again.
+    // The options belong to the run and outlive the window. Any other
+    // figure is left as it is, without the menu.
+    void offer_overlays(const DiagramSettings& draw_from, FigureOptions& options);
+    OverlayMenu* overlay_menu() const { return overlay_menu_; }
+
+    // Pops the overlay menu up at a global position. Tests see it here.
+    using MenuRunner = std::function<void(QMenu&, const QPoint&)>;
+    void set_menu_runner(MenuRunner runner) { menu_runner_ = std::move(runner); }
+
+    // The figure as shown, overlays included.
     const std::shared_ptr<const DiagramFigure>& figure() const { return figure_; }
     FigureCanvas* canvas() const { return canvas_; }
     QPushButton* save_button() const { return save_button_; }
@@ -73,11 +89,13 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void finish(int retry_flag);
     void place_canvas();
     void report_save_failure(const QString& path, const std::string& message, const std::string& cause);
+    void show_overlays();
 
     RunChoices own_choices_; // for a window on its own
     RunChoices& choices_;
@@ -89,6 +107,12 @@ private:
     QPushButton* quit_button_ = nullptr;
     SaveDialogRunner save_dialog_runner_;
     MessageBoxRunner message_box_runner_;
+    // Overlays: the figure without them, what it was built from, the run's choice.
+    std::shared_ptr<const DiagramFigure> base_figure_;
+    DiagramSettings draw_from_;
+    FigureOptions* options_ = nullptr;
+    OverlayMenu* overlay_menu_ = nullptr;
+    MenuRunner menu_runner_;
     QEventLoop loop_;
     bool finished_ = false;
 };

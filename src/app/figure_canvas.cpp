@@ -9,20 +9,28 @@
 
 namespace virelle {
 
-FigureCanvas::FigureCanvas(std::shared_ptr<const DiagramFigure> figure, QWidget* parent) :
-    QWidget(parent), renderer_(std::move(figure))
+FigureCanvas::FigureCanvas(std::shared_ptr<const DiagramFigure> figure, QWidget* parent) : QWidget(parent)
 {
+    renderer_.emplace(std::move(figure));
     // The figure covers every pixel with white first.
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 FigureCanvas::~FigureCanvas() = default;
 
+void FigureCanvas::set_figure(std::shared_ptr<const DiagramFigure> figure)
+{
+    const plot::View3D view = renderer_->view();
+    renderer_.emplace(std::move(figure));
+    renderer_->set_view(view);
+    update();
+}
+
 void FigureCanvas::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     try {
-        renderer_.paint(painter, size_in(), kDpi);
+        renderer_->paint(painter, size_in(), kDpi);
         out_of_memory_ = false;
     } catch (const std::bad_alloc&) {
         // Too large for the memory there is (a 3-D figure at its finest on
@@ -37,13 +45,13 @@ void FigureCanvas::paintEvent(QPaintEvent*)
 
 void FigureCanvas::mousePressEvent(QMouseEvent* event)
 {
-    if (!renderer_.figure().solid() || event->button() != Qt::LeftButton) {
+    if (!renderer_->figure().solid() || event->button() != Qt::LeftButton) {
         QWidget::mousePressEvent(event);
         return;
     }
     dragging_ = true;
     drag_start_ = event->position();
-    view_at_start_ = renderer_.view();
+    view_at_start_ = renderer_->view();
     setCursor(Qt::ClosedHandCursor);
 }
 
@@ -58,8 +66,8 @@ void FigureCanvas::mouseMoveEvent(QMouseEvent* event)
     v.azimuth_deg = std::remainder(v.azimuth_deg - d.x() / width() * 180.0, 360.0);
     // Past straight up or down the picture would flip over.
     v.elevation_deg = std::clamp(v.elevation_deg + d.y() / height() * 180.0, -90.0, 90.0);
-    if (!(v == renderer_.view())) {
-        renderer_.set_view(v);
+    if (!(v == renderer_->view())) {
+        renderer_->set_view(v);
         update();
     }
 }

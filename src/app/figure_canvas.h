@@ -3,6 +3,7 @@
 // plotting layer and lays it out again whenever its size changes.
 
 #include <memory>
+#include <optional>
 
 #include <QPointF>
 #include <QSizeF>
@@ -31,7 +32,11 @@ public:
 
     // The figure's current size in inches; a saved file keeps this layout.
     QSizeF size_in() const { return QSizeF(width() / kDpi, height() / kDpi); }
-    plot::FigureRenderer& renderer() { return renderer_; }
+    plot::FigureRenderer& renderer() { return *renderer_; }
+
+    // Paints `figure` from now on (the overlays of the window's menu); a 3-D
+    // view carries over.
+    void set_figure(std::shared_ptr<const DiagramFigure> figure);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -42,7 +47,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    plot::FigureRenderer renderer_;
+    std::optional<plot::FigureRenderer> renderer_; // always holds one
     bool out_of_memory_ = false;
     bool dragging_ = false;
     QPointF drag_start_;

@@ -44,6 +44,11 @@ std::shared_ptr<const DiagramFigure> build_figure(const DiagramSettings& setting
 void run_passes(DiagramSettings& settings, DiagramSettings& accepted)
 {
     RunChoices choices; // for this run only
+    run_passes(settings, accepted, choices);
+}
+
+void run_passes(DiagramSettings& settings, DiagramSettings& accepted, RunChoices& choices)
+{
     while (settings.RetryFlag == 1) {
         settings.RetryFlag = 0;
         run_start_window(settings, accepted);
@@ -53,6 +58,7 @@ void run_passes(DiagramSettings& settings, DiagramSettings& accepted)
         const DiagramSettings draw_from = settings_to_draw(settings, accepted);
 
         DiagramWindow window(settings, build_figure(draw_from), choices);
+        window.offer_overlays(draw_from, choices.figure_options);
         window.exec();
     }
 }

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "app/run_choices.h"
 #include "diagrams/figure.h"
 #include "settings/diagram_settings.h"
 
@@ -14,6 +15,9 @@ namespace virelle {
 std::shared_ptr<const DiagramFigure> build_figure(const DiagramSettings& settings);
 
 // Runs passes while RetryFlag is 1; returns when a pass ends with it at 0.
+// The figure choices (overlays) last from pass to pass; the first form
+// keeps its own for the run.
 void run_passes(DiagramSettings& settings, DiagramSettings& accepted);
+void run_passes(DiagramSettings& settings, DiagramSettings& accepted, RunChoices& choices);
 
 } // namespace virelle

@@ -14,6 +14,11 @@ DiagramFigure build_Lab_diagram(const DiagramSettings& s);
 DiagramFigure build_HSV_wheel(const DiagramSettings& s);
 DiagramFigure build_HSV_cylinder(const DiagramSettings& s);
 
+// The luminance (white Y = 1) at which a chromaticity diagram shows its
+// colours: bright_Y / 100 for Yxy (bright_Y taken into 0..100), 0.5 for u'v'.
+double Yxy_luminance(const DiagramSettings& s);
+inline constexpr double kUvprimeLuminance = 0.5;
+
 using DiagramBuilder = DiagramFigure (*)(const DiagramSettings&);
 
 // The builder of a system of the system table, by its code; nullptr for a

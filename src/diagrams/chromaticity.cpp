@@ -127,11 +127,16 @@ DiagramFigure chromaticity_figure(const ChromaticityLayout& layout, const Diagra
 
 } // namespace
 
+double Yxy_luminance(const DiagramSettings& s)
+{
+    return static_cast<double>(std::clamp<IntParam>(s.bright_Y, 0, 100)) / 100.0;
+}
+
 DiagramFigure build_Yxy_diagram(const DiagramSettings& s)
 {
     const ChromaticityLayout& layout = kXyLayout;
     const IntParam bright = std::clamp<IntParam>(s.bright_Y, 0, 100);
-    const double Y = static_cast<double>(bright) / 100.0;
+    const double Y = Yxy_luminance(s);
     const int n = sample_count(s, &DiagramSettings::xy_resolution);
     const auto xs = sample_axis(0.0, layout.first_last, n);
     const auto ys = sample_axis(0.0, layout.second_last, n);
@@ -144,7 +149,7 @@ DiagramFigure build_Yxy_diagram(const DiagramSettings& s)
 DiagramFigure build_uvprime_diagram(const DiagramSettings& s)
 {
     const ChromaticityLayout& layout = kUvLayout;
-    const double Y = 0.5; // fixed; this diagram has no luminance setting
+    const double Y = kUvprimeLuminance; // fixed; this diagram has no luminance setting
     const int n = sample_count(s, &DiagramSettings::uv_resolution);
     const auto us = sample_axis(0.0, layout.first_last, n);
     const auto vs = sample_axis(0.0, layout.second_last, n);

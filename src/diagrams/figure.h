@@ -72,7 +72,72 @@ struct CircleOutline {
     double width_pt = 1;
 };
 
-using FigureElement = std::variant<FigureLine, ReferenceLine, DotMarker, FigureText, CircleOutline>;
+// A closed outline: the last point joins the first (a gamut triangle, an
+// ellipse drawn as a polygon).
+struct PolygonOutline {
+    std::vector<PointF> points; // three or more
+    RGB colour = kBlack;
+    double width_pt = 1;
+    std::vector<double> dash; // on, off, ... in line widths; empty: solid
+};
+
+enum class MarkerShape { Circle, Square, Triangle, Plus, Cross };
+
+// Circle, square and triangle have a face to fill; plus and cross are strokes.
+constexpr bool has_face(MarkerShape shape)
+{
+    return shape == MarkerShape::Circle || shape == MarkerShape::Square || shape == MarkerShape::Triangle;
+}
+
+// A marker of one point. Every shape fits a square of size_pt on a side
+// centred on the point (the circle's diameter, the square's side, the
+// triangle's base and height, the arms of plus and cross). Circle, square
+// and triangle are filled and edged; plus and cross are strokes in the edge
+// colour and have no fill.
+struct ShapeMarker {
+    PointF centre;
+    MarkerShape shape = MarkerShape::Circle;
+    double size_pt = 6;
+    RGB fill = kWhite;
+    RGB edge = kBlack;
+    double edge_width_pt = 0.5;
+};
+
+// One place a label may take: next to `at`, moved by (dx, dy) points (x to
+// the right, y upwards), the text meeting that spot by its alignments.
+struct LabelSpot {
+    PointF at;
+    double dx_pt = 0, dy_pt = 0;
+    HAlign h_align = HAlign::Left;
+    VAlign v_align = VAlign::Center;
+};
+
+// A label of an overlay (an illuminant's name, a temperature, a sample's
+// label). The plotting layer puts it at the first of its spots where it lies
+// wholly inside the plot area and clear of every text and marker placed
+// before it; with no such spot it is left out.
+struct OverlayLabel {
+    std::string text; // UTF-8
+    double size_pt = 7; // the plotting layer's default family
+    std::vector<LabelSpot> spots; // in order of preference
+};
+
+using FigureElement = std::variant<FigureLine, ReferenceLine, DotMarker, FigureText, CircleOutline, PolygonOutline,
+                                   ShapeMarker, OverlayLabel>;
+
+// A line of a legend: a short stretch of the line it stands for, and a text.
+struct LegendEntry {
+    std::string text; // UTF-8
+    RGB colour = kBlack;
+    double width_pt = 1;
+    std::vector<double> dash; // as PolygonOutline's
+};
+
+// A box with one line per entry in a corner of the plot area; no entries, no box.
+struct Legend {
+    std::vector<LegendEntry> entries;
+    double size_pt = 8; // text, in the plotting layer's default family
+};
 
 // x (K-1) flat cells; cell [r][c] takes the colour of vertex [r][c].
 struct ColourSurface {
@@ -107,6 +172,7 @@ struct FlatPlot {
     std::string x_label, y_label; // may be empty
     ColourRaster raster;
     std::vector<FigureElement> elements; // in drawing order
+    Legend legend; // drawn over the elements, under the figure's texts
     bool grid = false;
     bool equal_aspect = false;
     bool axes_hidden = false;

@@ -87,8 +87,11 @@ std::vector<TextBox> FigureRenderer::texts(QSizeF size_in, double dpi) const
         return std::get<SolidArea>(area_).texts(canvas, dpi, view_);
     const FlatLayout& L = flat->layout(canvas, dpi);
     std::vector<TextBox> out;
-    for (const auto* list : {&L.decoration, &L.texts})
+    for (const auto* list : {&L.decoration, &L.texts, &L.overlay.labels})
         for (const AreaText& t : *list)
+            out.push_back(t.box());
+    if (L.overlay.legend)
+        for (const AreaText& t : L.overlay.legend->texts)
             out.push_back(t.box());
     return out;
 }

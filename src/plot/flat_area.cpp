@@ -9,6 +9,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
+#include <QPolygonF>
+
+#include "plot/markers.h"
 
 namespace virelle::plot {
 
@@ -196,6 +199,13 @@ FlatLayout make_flat_layout(const DiagramFigure& figure, const FlatPlot& plot, c
         const auto font = text_font(ft->family.value_or(std::string(style.default_family)), ft->size_pt, false, dpi);
         add_text(L.texts, TextRole::Element, -1, ft->text, font, anchor, ft->h_align, to_vplace(ft->v_align));
     }
+
+    // Overlay texts last: they give way to everything above.
+    std::vector<const AreaText*> placed;
+    for (const auto* list : {&L.decoration, &L.texts})
+        for (const AreaText& t : *list)
+            placed.push_back(&t);
+    L.overlay = lay_out_overlay_texts(plot, m, style, dpi, placed);
     return L;
 }
 
@@ -324,6 +334,35 @@ void draw_line(QPainter& p, const FigureLine& line, const AxisMap& m, double k)
     p.drawPath(path);
 }
 
+void draw_polygon(QPainter& p, const PolygonOutline& polygon, const AxisMap& m, double k)
+{
+    auto pen = line_pen(polygon.colour, polygon.width_pt * k, Qt::SquareCap, Qt::RoundJoin);
+    if (!pen || polygon.points.size() < 2)
+        return;
+    if (!polygon.dash.empty() && polygon.dash.size() % 2 == 0)
+        pen->setDashPattern(QList<qreal>(polygon.dash.begin(), polygon.dash.end()));
+    const double w = pen->widthF(), margin = 2 * w + 2;
+    const QRectF bounds = m.area.adjusted(-margin, -margin, margin, margin);
+    std::vector<QPointF> pts;
+    pts.reserve(polygon.points.size() + 1);
+    for (const PointF& q : polygon.points)
+        pts.push_back(m.to_pixel(q));
+    QPainterPath path;
+    if (std::all_of(pts.begin(), pts.end(), [&](QPointF q) { return finite(q) && bounds.contains(q); })) {
+        // Wholly near the plot area: one closed path, joined at every corner.
+        path.addPolygon(QPolygonF(QList<QPointF>(pts.begin(), pts.end())));
+        path.closeSubpath();
+    } else {
+        pts.push_back(pts.front());
+        path = clipped_polyline(pts, bounds);
+    }
+    if (path.isEmpty())
+        return;
+    p.setPen(*pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(path);
+}
+
 void draw_reference_line(QPainter& p, const ReferenceLine& ref, const AxisMap& m, double k)
 {
     const auto pen = line_pen(ref.colour, ref.width_pt * k, Qt::SquareCap, Qt::RoundJoin);
@@ -399,7 +438,18 @@ void draw_elements(QPainter& p, const FlatPlot& plot, const FlatLayout& L)
     const double k = L.px_per_pt;
     p.save();
     p.setClipRect(L.map.area, Qt::IntersectClip);
+    std::vector<const ShapeMarker*> markers; // a run of consecutive markers, painted together
+    const auto flush_markers = [&] {
+        draw_markers(p, markers, L.map, k);
+        markers.clear();
+    };
     for (const FigureElement& e : plot.elements) {
+        if (const auto* marker = std::get_if<ShapeMarker>(&e)) {
+            markers.push_back(marker);
+            continue;
+        }
+        if (!markers.empty())
+            flush_markers();
         if (const auto* line = std::get_if<FigureLine>(&e))
             draw_line(p, *line, L.map, k);
         else if (const auto* ref = std::get_if<ReferenceLine>(&e))
@@ -408,7 +458,10 @@ void draw_elements(QPainter& p, const FlatPlot& plot, const FlatLayout& L)
             draw_dot(p, *dot, L.map, k);
         else if (const auto* circle = std::get_if<CircleOutline>(&e))
             draw_circle(p, *circle, L.map, k);
+        else if (const auto* polygon = std::get_if<PolygonOutline>(&e))
+            draw_polygon(p, *polygon, L.map, k);
     }
+    flush_markers();
     p.restore();
 }
 
@@ -559,6 +612,7 @@ void FlatArea::paint(QPainter& painter, const QRectF& canvas, double dpi, TextOu
     if (axes && plot_.grid)
         draw_grid(painter, L, style_);
     draw_elements(painter, plot_, L);
+    draw_overlay_texts(painter, L, text_output);
     if (axes)
         draw_frame(painter, L, style_);
     if (const auto colour = to_qcolor(style_.text)) {
@@ -568,6 +622,15 @@ void FlatArea::paint(QPainter& painter, const QRectF& canvas, double dpi, TextOu
         for (const AreaText& t : L.texts)
             draw_text(painter, t.placed, *colour, text_output);
     }
+}
+
+// Overlay labels and legend: over the figure's lines and markers, under the
+// frame and every other text.
+void FlatArea::draw_overlay_texts(QPainter& p, const FlatLayout& L, TextOutput output) const
+{
+    draw_overlay_labels(p, L.overlay.labels, style_, output);
+    if (L.overlay.legend)
+        draw_legend(p, *L.overlay.legend, style_, L.px_per_pt, output);
 }
 
 QRectF FlatArea::drawn_bounds(const QRectF& canvas, double dpi) const
@@ -584,9 +647,13 @@ QRectF FlatArea::drawn_bounds(const QRectF& canvas, double dpi) const
                            std::max(half, L.x_ticks.visible.empty() ? half : tick));
     }
     // Text boxes are exact outlines; the anti-aliased rim touches one more pixel.
-    for (const auto* list : {&L.decoration, &L.texts})
+    for (const auto* list : {&L.decoration, &L.texts, &L.overlay.labels})
         for (const AreaText& t : *list)
             box = box.united(t.placed.box().adjusted(-1, -1, 1, 1));
+    if (L.overlay.legend) {
+        const double frame = style_.legend_frame_width_pt * L.px_per_pt / 2 + 1;
+        box = box.united(L.overlay.legend->box.adjusted(-frame, -frame, frame, frame));
+    }
     return box;
 }
 

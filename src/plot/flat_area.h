@@ -4,10 +4,10 @@
 // the figure from it (FlatArea). Device px throughout, (0, 0) at the
 // canvas's top-left corner.
 //
-// Drawing layers, bottom up: raster; grid; the figure's lines, dots and
-// circles in their order (cut at the plot area); frame and ticks; tick
-// labels, scale texts, axis labels and title; the figure's texts (never
-// cut). A new kind of element draws in the elements layer unless it must
+// Drawing layers, bottom up: raster; grid; the figure's lines, dots,
+// circles, polygons and markers in their order (cut at the plot area);
+// overlay labels; legend; frame and ticks; tick labels, scale texts, axis
+// labels and title; the figure's texts (never cut). A new kind of element draws in the elements layer unless it must
 // lie elsewhere, in which case it gets a layer of its own here.
 
 #include <optional>
@@ -20,6 +20,7 @@
 #include "diagrams/figure.h"
 #include "plot/axis_map.h"
 #include "plot/raster_placement.h"
+#include "plot/flat_overlays.h"
 #include "plot/style.h"
 #include "plot/text.h"
 #include "plot/ticks.h"
@@ -34,6 +35,7 @@ struct FlatLayout {
     AxisTicks x_ticks, y_ticks; // none when the axes are hidden
     std::vector<AreaText> decoration; // tick labels, scale texts, axis labels, title; in drawing order
     std::vector<AreaText> texts; // the figure's FigureTexts, in order
+    OverlayTexts overlay; // legend and overlay labels, laid out after the texts above
 };
 
 // The layout of `plot` (the flat plot of `figure`) on `canvas` at dpi.
@@ -62,6 +64,7 @@ public:
 private:
     void draw_raster(QPainter& painter, const FlatLayout& L) const;
     const QImage& mirrored_raster(bool mirror_x, bool mirror_y) const;
+    void draw_overlay_texts(QPainter& painter, const FlatLayout& L, TextOutput output) const;
 
     const DiagramFigure& figure_;
     const FlatPlot& plot_;

@@ -56,6 +56,18 @@ struct PlotStyle {
 
     std::string_view default_family = "DejaVu Sans"; // a FigureText that names no family
 
+    // Overlays of the flat area: the legend box (top right of the plot area)
+    // and the labels that give way.
+    RGB legend_background{1, 1, 1}; // white
+    RGB legend_frame{0.25, 0.25, 0.25}; // dark grey
+    double legend_frame_width_pt = 0.5; // pt
+    double legend_inset_pt = 5; // pt, the plot area's top and right edges to the box
+    double legend_pad_pt = 4; // pt, the frame to the keys and texts
+    double legend_key_length_pt = 16; // pt, the stretch of line that stands for an entry
+    double legend_key_gap_pt = 5; // pt, key to text
+    double legend_row_gap_pt = 2; // pt, between rows
+    double label_gap_pt = 1.5; // pt, least room between an overlay label and other texts, markers and the frame
+
     // The 3-D plot area.
     struct Solid {
         std::array<RGB, 3> pane{RGB{0.95, 0.95, 0.95}, RGB{0.90, 0.90, 0.90},

@@ -92,7 +92,8 @@ private:
 };
 
 // What a text is to its plot area.
-enum class TextRole { TickLabel, Offset, AxisLabel, Title, Element };
+// Label: an overlay's label that found room; Legend: a legend's text.
+enum class TextRole { TickLabel, Offset, AxisLabel, Title, Element, Label, Legend };
 
 // A laid-out text as callers see it, for checks and for finding room.
 struct TextBox {

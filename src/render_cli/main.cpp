@@ -18,8 +18,13 @@
 #include <QCommandLineParser>
 #include <QGuiApplication>
 
+#include "colour/illuminants.h"
+#include "colour/rgb_gamuts.h"
 #include "diagrams/builders.h"
 #include "diagrams/figure.h"
+#include "diagrams/figure_options.h"
+#include "diagrams/overlays.h"
+#include "diagrams/points_file.h"
 #include "export/write_figure.h"
 #include "plot/figure_renderer.h"
 #include "render_cli/arguments.h"
@@ -69,8 +74,20 @@ constexpr OptionSpec kOptions[] = {
      "the canvas in pixels at 100 pixels per inch, each 50 to 4000 (default 630x630, the "
      "diagram window's)"},
     {"dpi", "N", "dots per inch of raster files, 10 to 1200 (default 400)"},
-    {"text-as-paths", nullptr, ".svg and .pdf: texts as glyph outlines instead of text (for publishers who ask for "
-                               "outlined fonts)"},
+    {"text-as-paths", nullptr,
+     ".svg and .pdf: texts as glyph outlines instead of text (for publishers who ask for "
+     "outlined fonts)"},
+    {"gamut", "NAME[,NAME...]",
+     "Yxy and u'v': the gamut triangles of RGB spaces, each with its white point, named in a legend: srgb, "
+     "display-p3, dci-p3, rec2020, adobe-rgb, prophoto; may be repeated"},
+    {"white-point", "NAME[,NAME...]",
+     "Yxy and u'v': the white points of standard illuminants, each with its name: A, D50, D55, D65, D75, E; may be "
+     "repeated"},
+    {"planckian", nullptr,
+     "Yxy and u'v': the Planckian locus from 1000 to 25000 K, with isotemperature lines at 1500, 2000, 2500, 3000, "
+     "4000, 5000, 6500 and 10000 K reaching Duv -0.02 to 0.02"},
+    {"macadam", nullptr, "Yxy and u'v': the 25 MacAdam (1942) ellipses, drawn ten times enlarged"},
+    {"points", "FILE", "Yxy and u'v': sample points from a CSV file (see below)"},
     {"h,help", nullptr, "this text"},
     {"version", nullptr, "the program's version"},
 };
@@ -84,6 +101,7 @@ struct Request {
     int width_px = 630, height_px = 630;
     double dpi = exporting::kSaveDpi;
     bool text_as_paths = false;
+    FigureOptions figure_options; // overlays of the chromaticity diagrams
 };
 
 // Why a run does not go ahead, and the exit status that says so.
@@ -204,6 +222,8 @@ std::string help_text()
 {
     std::string out = "usage: virelle-render SYSTEM -o FILE [--set NAME=VALUE]... [--format FORMAT]\n"
                       "                     [--size WIDTHxHEIGHT] [--dpi N] [--text-as-paths]\n"
+                      "                     [--gamut NAME[,NAME...]] [--white-point NAME[,NAME...]]\n"
+                      "                     [--planckian] [--macadam] [--points FILE]\n"
                       "\n"
                       "Draws one diagram and writes it to FILE: .png, .jpg, .tif (raster, at the\n"
                       "given resolution), .svg or .pdf (vector). With -o - the file goes to standard\n"
@@ -221,6 +241,16 @@ std::string help_text()
            "Settings of each system, read and range-checked as in the parameter window;\n"
            "a setting of another system is refused:\n";
     out += settings_help();
+    out += "\n"
+           "Overlays (--gamut, --white-point, --planckian, --macadam, --points) go on the\n"
+           "two chromaticity diagrams, Yxy and u'v'; any other system refuses them.\n"
+           "\n"
+           "A points file is CSV text (commas, or semicolons with decimal commas), a\n"
+           "header line naming the columns, then one point per line: x and y, or u' and\n"
+           "v', or X, Y and Z; optional columns label, colour (#rrggbb), marker (o, s, ^,\n"
+           "+ or x) and size (points, default 6). A point without a colour takes its own\n"
+           "at the diagram's luminance (white when sRGB cannot show it). A file with any\n"
+           "fault is refused whole, naming its line and column.\n";
     out += "\n"
            "A raster picture (PNG, JPEG, TIFF) is refused when the canvas at the given\n"
            "dpi would be more than " +
@@ -414,6 +444,82 @@ std::optional<Refusal> check_picture_size(const Request& request)
                        " pixels on a side and 1 GiB: lower --dpi or --size"};
 }
 
+// The names of a --gamut or --white-point: comma-separated, any letter case,
+// spaces around a name dropped, each kept once in the table's spelling.
+template <typename Find>
+std::optional<Refusal> read_names(const QCommandLineParser& parser, const char* option, const std::string& known,
+                                  Find find, std::vector<std::string>& names)
+{
+    for (const QString& value : parser.values(QString::fromLatin1(option))) {
+        for (const QString& part : value.split(u',')) {
+            const std::string name = argument_bytes(part.trimmed());
+            if (name.empty())
+                return Refusal{kExitUsage,
+                               std::string("--") + option + " needs names separated by commas, got " +
+                                   in_quotes(argument_bytes(value))};
+            const auto* found = find(name);
+            if (!found)
+                return Refusal{kExitUsage,
+                               std::string("--") + option + ": unknown name " + in_quotes(name) + " (known: " + known +
+                                   ")"};
+            const std::string canonical(found->name);
+            if (std::find(names.begin(), names.end(), canonical) == names.end())
+                names.push_back(canonical);
+        }
+    }
+    return std::nullopt;
+}
+
+template <typename Table>
+std::string names_of(const Table& table)
+{
+    std::string out;
+    for (const auto& row : table)
+        out.append(out.empty() ? "" : ", ").append(row.name);
+    return out;
+}
+
+// The overlay options, after the settings (the system and its luminance
+// are known by then). A points file is read here, so that a bad one is
+// refused before anything is drawn.
+std::optional<Refusal> read_figure_options(const QCommandLineParser& parser, Request& request)
+{
+    static constexpr const char* kOverlayOptions[] = {"gamut", "white-point", "planckian", "macadam", "points"};
+    const char* given = nullptr;
+    for (const char* option : kOverlayOptions)
+        if (!given && parser.isSet(QString::fromLatin1(option)))
+            given = option;
+    if (!given)
+        return std::nullopt;
+    const auto plane = overlay_plane(request.system->code);
+    if (!plane)
+        return Refusal{kExitUsage,
+                       std::string("--") + given + ": " + std::string(request.system->radio_text) +
+                           " is not a chromaticity diagram (overlays go on Yxy and u'v')"};
+    OverlayChoice& choice = request.figure_options.overlays;
+    if (auto refusal = read_names(
+            parser, "gamut", names_of(rgb_gamuts()), [](const std::string& n) { return find_rgb_gamut(n); },
+            choice.gamuts))
+        return refusal;
+    if (auto refusal = read_names(
+            parser, "white-point", names_of(standard_illuminants()),
+            [](const std::string& n) { return find_illuminant(n); }, choice.white_points))
+        return refusal;
+    choice.planckian = parser.isSet(QStringLiteral("planckian"));
+    choice.macadam = parser.isSet(QStringLiteral("macadam"));
+    if (parser.isSet(QStringLiteral("points"))) {
+        const std::string path = argument_bytes(parser.value(QStringLiteral("points")));
+        const double Y = *plane == ChromaticityPlane::xy ? Yxy_luminance(request.settings) : kUvprimeLuminance;
+        PointsFileResult read = read_points_file(path, Y);
+        if (read.error)
+            return Refusal{kExitUsage,
+                           read.error->line == 0 ? "--points: " + read.error->message
+                                                 : "--points " + in_quotes(path) + ": " + read.error->message};
+        choice.points = std::make_shared<const SamplePointSet>(SamplePointSet{path, std::move(read.points)});
+    }
+    return std::nullopt;
+}
+
 std::variant<Request, Refusal> read_request(const QCommandLineParser& parser)
 {
     Request request;
@@ -435,6 +541,8 @@ std::variant<Request, Refusal> read_request(const QCommandLineParser& parser)
     if (auto refusal = check_picture_size(request))
         return *refusal;
     if (auto refusal = resolve_settings(parser.values(QStringLiteral("set")), request))
+        return *refusal;
+    if (auto refusal = read_figure_options(parser, request))
         return *refusal;
     return request;
 }
@@ -482,8 +590,8 @@ std::optional<Refusal> render(const Request& request, char* program)
     char* qt_argv[] = {program, nullptr};
     QGuiApplication app(qt_argc, qt_argv);
 
-    const DiagramBuilder build = builder_for(request.system->code);
-    plot::FigureRenderer renderer(std::make_shared<const DiagramFigure>(build(request.settings)));
+    plot::FigureRenderer renderer(
+        std::make_shared<const DiagramFigure>(build_diagram(request.settings, request.figure_options)));
     const QSizeF size_in(request.width_px / 100.0, request.height_px / 100.0);
     if (request.output == kStandardOutput)
         return write_to_standard_output(renderer, request, size_in);

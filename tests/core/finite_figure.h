@@ -76,7 +76,26 @@ inline ::testing::AssertionResult finite_figure(const DiagramFigure& figure)
                     return finite_colour(e.fill);
                 } else if constexpr (std::is_same_v<T, FigureText>) {
                     return finite_point(e.position);
+                } else if constexpr (std::is_same_v<T, PolygonOutline>) {
+                    for (const auto& p : e.points)
+                        if (auto pk = finite_point(p); !pk)
+                            return pk;
+                    return finite_colour(e.colour);
+                } else if constexpr (std::is_same_v<T, ShapeMarker>) {
+                    if (auto pk = finite_point(e.centre); !pk)
+                        return pk;
+                    if (!(e.size_pt > 0) || !std::isfinite(e.size_pt))
+                        return ::testing::AssertionFailure() << "marker size " << e.size_pt;
+                    if (auto ck = finite_colour(e.fill); !ck)
+                        return ck;
+                    return finite_colour(e.edge);
+                } else if constexpr (std::is_same_v<T, OverlayLabel>) {
+                    for (const auto& spot : e.spots)
+                        if (auto pk = finite_point(spot.at); !pk)
+                            return pk;
+                    return ::testing::AssertionSuccess();
                 } else {
+                    static_assert(std::is_same_v<T, CircleOutline>);
                     if (auto pk = finite_point(e.centre); !pk)
                         return pk;
                     if (!std::isfinite(e.radius))

@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include "colour/illuminants.h"
+#include "colour/rgb_gamuts.h"
 #include "settings/diagram_settings.h"
 #include "settings/diagram_system.h"
 
@@ -655,4 +657,98 @@ TEST(RenderCli, AFileNameThatIsNotUtf8IsWrittenUnderItsOwnBytes)
             EXPECT_EQ(names_in(folder), std::vector<std::string>{name}) << name << " " << form;
             std::remove(path.c_str());
         }
+}
+
+TEST(RenderCli, OverlaysGoOnTheChromaticityDiagramsOnly)
+{
+    QTemporaryDir dir;
+    const QString points = dir.filePath("points.csv");
+    {
+        QFile f(points);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x,y,label,marker\n0.45,0.41,lamp,s\n0.3,0.3,,x\n");
+    }
+    const QStringList overlays[] = {
+        {"--gamut", "srgb,Rec2020"}, {"--white-point", "D65"}, {"--planckian"}, {"--macadam"}, {"--points", points},
+    };
+    for (const char* system : {"yxy", "uv"}) {
+        const QString plain = dir.filePath(QString("%1-plain.png").arg(system));
+        ASSERT_EQ(render({system, "--set", "WL=off", "--dpi", "50", "-o", plain}).status, 0);
+        for (const QStringList& overlay : overlays) {
+            const QString out = dir.filePath("overlay.png");
+            const Outcome r = render(QStringList{system, "--set", "WL=off", "--dpi", "50", "-o", out} + overlay);
+            EXPECT_EQ(r.status, 0) << system << " " << overlay.join(' ').toStdString() << r.err.toStdString();
+            EXPECT_NE(QImage(out), QImage(plain)) << system << " " << overlay.join(' ').toStdString();
+            QFile::remove(out);
+        }
+    }
+    for (const char* system : {"luv", "lab", "hsv2d", "hsv3d"}) {
+        for (const QStringList& overlay : overlays) {
+            const QString out = dir.filePath("refused.png");
+            const Outcome r = render(QStringList{system, "-o", out} + overlay);
+            EXPECT_EQ(r.status, 2) << system << " " << overlay.join(' ').toStdString();
+            EXPECT_TRUE(r.err.contains(overlay.front() + ": ")) << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains("is not a chromaticity diagram")) << r.err.toStdString();
+            EXPECT_FALSE(QFile::exists(out));
+        }
+    }
+}
+
+TEST(RenderCli, UnknownOverlayNamesAndBadPointsFilesAreRefusedWithoutWriting)
+{
+    QTemporaryDir dir;
+    const auto write = [&](const char* name, const QByteArray& text) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        return dir.filePath(name);
+    };
+    const QString bad_number = write("bad-number.csv", "x,y,label\n0.3,0.3,a\n0.31,abc,b\n");
+    const QString bad_marker = write("bad-marker.csv", "x;y;marker\n0,3;0,3;o\n0,4;0,4;*\n");
+    const QString no_columns = write("no-columns.csv", "a,b\n1,2\n");
+    const QString out_dir = dir.filePath("out");
+    ASSERT_TRUE(QDir().mkpath(out_dir));
+    const QString out = out_dir + "/x.png";
+    struct Case {
+        QStringList args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"yxy", "--gamut", "srgb,xyz"},
+         "--gamut: unknown name \"xyz\" (known: srgb, display-p3, dci-p3, rec2020, adobe-rgb, prophoto)"},
+        {{"uv", "--gamut", "srgb,"}, "--gamut needs names separated by commas"},
+        {{"yxy", "--white-point", "D93"}, "--white-point: unknown name \"D93\" (known: A, D50, D55, D65, D75, E)"},
+        {{"yxy", "--points", bad_number}, "line 3, column \"y\": "},
+        {{"uv", "--points", bad_marker}, "line 3, column \"marker\": unknown marker"},
+        {{"yxy", "--points", no_columns}, "line 1"},
+        {{"yxy", "--points", dir.filePath("missing.csv")}, "--points: cannot read"},
+        // The system is looked at before the file is read.
+        {{"lab", "--points", dir.filePath("missing.csv")}, "--points: L*a*b* is not a chromaticity diagram"},
+    };
+    for (const auto& c : cases) {
+        const Outcome r = render(QStringList(c.args) << "-o" << out);
+        EXPECT_EQ(r.status, 2) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.says))) << r.err.toStdString();
+        EXPECT_TRUE(files_in(out_dir).isEmpty()) << c.args.join(' ').toStdString();
+    }
+    // The bad file on standard output: nothing comes out either.
+    const Outcome r = render({"yxy", "--points", bad_number, "-o", "-", "--format", "png"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(r.out_bytes.isEmpty());
+}
+
+TEST(RenderCli, HelpListsTheOverlaysAndTheNamesTheyTake)
+{
+    const Outcome help = render({"--help"});
+    ASSERT_EQ(help.status, 0);
+    for (const char* option :
+         {"--gamut NAME[,NAME...]", "--white-point NAME[,NAME...]", "--planckian", "--macadam", "--points FILE"})
+        EXPECT_TRUE(help.out.contains(QString::fromLatin1("  ") + option)) << option;
+    const QString flat = help.out.simplified();
+    for (const RgbGamut& g : rgb_gamuts())
+        EXPECT_TRUE(flat.contains(QString::fromUtf8(g.name.data(), g.name.size()))) << g.name;
+    for (const StandardIlluminant& i : standard_illuminants())
+        EXPECT_TRUE(flat.contains(QString::fromUtf8(i.name.data(), i.name.size()) + ",") ||
+                    flat.contains(QString::fromUtf8(i.name.data(), i.name.size()) + ";"))
+            << i.name;
 }

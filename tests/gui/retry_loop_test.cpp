@@ -5,8 +5,12 @@
 #include <string>
 #include <vector>
 
+#include <QAction>
 #include <QApplication>
+#include <QFileDialog>
+#include <QImage>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QVariant>
@@ -14,8 +18,12 @@
 #include <gtest/gtest.h>
 
 #include "app/diagram_window.h"
+#include "app/figure_canvas.h"
+#include "app/overlay_menu.h"
 #include "app/retry_loop.h"
+#include "export/write_figure.h"
 #include "form/start_window.h"
+#include "plot/figure_renderer.h"
 
 using namespace virelle;
 
@@ -97,4 +105,56 @@ TEST(RetryLoop, ReTryStartsAnotherPassAndQuitOrClosingEndsTheRun)
             EXPECT_EQ(driver.seen[2 * i + 1], "diagram: Yxy Diagram (Y=100)") << c.name;
         }
     }
+}
+
+// The overlays chosen in one pass's menu are there in the next pass, checked
+// in its menu, and "Save" writes them as shown.
+TEST(RetryLoop, OverlaysLastFromPassToPassAndAreSaved)
+{
+    QTemporaryDir dir;
+    const QString saved = dir.filePath("saved.png");
+    std::vector<std::string> legends;
+    bool checked_in_second_pass = false;
+    Driver driver({
+        [](DiagramWindow& w) {
+            ASSERT_NE(w.overlay_menu(), nullptr);
+            w.overlay_menu()->entry("planckian")->trigger();
+            w.overlay_menu()->entry("gamut:rec2020")->trigger();
+            click(w.retry_button());
+        },
+        [&](DiagramWindow& w) {
+            ASSERT_NE(w.overlay_menu(), nullptr);
+            checked_in_second_pass = w.overlay_menu()->entry("planckian")->isChecked() &&
+                w.overlay_menu()->entry("gamut:rec2020")->isChecked() &&
+                !w.overlay_menu()->entry("macadam")->isChecked();
+            for (const LegendEntry& e : w.figure()->flat()->legend.entries)
+                legends.push_back(e.text);
+            w.set_save_dialog_runner([&](QFileDialog&) { return saved; });
+            click(w.save_button());
+            // What the canvas shows, at the size of the saved file.
+            const QImage written(saved);
+            EXPECT_FALSE(written.isNull());
+            DiagramSettings plain;
+            plain.xy_resolution = 20;
+            const plot::FigureRenderer plain_renderer(build_figure(plain));
+            const auto without =
+                exporting::write_figure(plain_renderer, dir.filePath("plain.png").toStdString(), w.canvas()->size_in());
+            EXPECT_TRUE(without.ok);
+            EXPECT_NE(written, QImage(dir.filePath("plain.png")));
+            const auto with = exporting::write_figure(w.canvas()->renderer(), dir.filePath("shown.png").toStdString(),
+                                                      w.canvas()->size_in());
+            EXPECT_TRUE(with.ok);
+            EXPECT_EQ(written, QImage(dir.filePath("shown.png")));
+            click(w.quit_button());
+        },
+    });
+    DiagramSettings settings, accepted;
+    settings.xy_resolution = 20;
+    RunChoices choices;
+    run_passes(settings, accepted, choices);
+    EXPECT_EQ(driver.seen.size(), 4u);
+    EXPECT_TRUE(checked_in_second_pass);
+    EXPECT_EQ(legends, (std::vector<std::string>{"Rec. 2020", "Planckian locus"}));
+    EXPECT_TRUE(choices.figure_options.overlays.planckian);
+    EXPECT_EQ(choices.figure_options.overlays.gamuts, (std::vector<std::string>{"rec2020"}));
 }

@@ -1,0 +1,157 @@
+#include "app/overlay_menu.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <QAction>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+
+#include "colour/illuminants.h"
+#include "colour/rgb_gamuts.h"
+#include "diagrams/overlays.h"
+#include "diagrams/points_file.h"
+#include "settings/printable_text.h"
+
+namespace virelle {
+
+namespace {
+
+QString text_of(std::string_view s)
+{
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+// A name in or out of a list of names, kept in the table's order so that
+// the figure does not depend on the order of the clicks.
+template <typename Table>
+void choose(std::vector<std::string>& names, const Table& table, std::string_view name, bool on)
+{
+    std::erase(names, std::string(name));
+    if (!on)
+        return;
+    std::vector<std::string> ordered;
+    for (const auto& row : table)
+        if (row.name == name || std::find(names.begin(), names.end(), row.name) != names.end())
+            ordered.emplace_back(row.name);
+    names = std::move(ordered);
+}
+
+bool chosen(const std::vector<std::string>& names, std::string_view name)
+{
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+} // namespace
+
+OverlayMenu::OverlayMenu(FigureOptions& options, double points_luminance, QWidget* parent) :
+    QMenu(parent), options_(options), points_luminance_(points_luminance)
+{
+    points_dialog_runner_ = [](QFileDialog& dialog) {
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return QString();
+        return dialog.selectedFiles().front();
+    };
+    message_box_runner_ = [](QMessageBox& box) { box.exec(); };
+
+    addSection(QStringLiteral("RGB gamuts"));
+    for (const RgbGamut& g : rgb_gamuts()) {
+        const std::string name(g.name);
+        add_toggle(this, text_of(g.legend), QStringLiteral("gamut:") + text_of(g.name),
+                   [this, name](bool on) { choose(options_.overlays.gamuts, rgb_gamuts(), name, on); });
+    }
+    addSeparator();
+    QMenu* whites = addMenu(QStringLiteral("White points"));
+    for (const StandardIlluminant& i : standard_illuminants()) {
+        const std::string name(i.name);
+        add_toggle(whites, text_of(i.name), QStringLiteral("white-point:") + text_of(i.name),
+                   [this, name](bool on) { choose(options_.overlays.white_points, standard_illuminants(), name, on); });
+    }
+    add_toggle(this, QStringLiteral("Planckian locus"), QStringLiteral("planckian"),
+               [this](bool on) { options_.overlays.planckian = on; });
+    add_toggle(this, QString::fromUtf8(kMacAdamLegend), QStringLiteral("macadam"),
+               [this](bool on) { options_.overlays.macadam = on; });
+    addSeparator();
+    QAction* load = addAction(QStringLiteral("Load sample points\u2026"), this, &OverlayMenu::load_points);
+    load->setObjectName(QStringLiteral("load-points"));
+    clear_points_ = addAction(QStringLiteral("Clear sample points"), this, &OverlayMenu::clear_points);
+    clear_points_->setObjectName(QStringLiteral("clear-points"));
+    show_choices();
+}
+
+OverlayMenu::~OverlayMenu() = default;
+
+QAction* OverlayMenu::add_toggle(QMenu* menu, const QString& text, const QString& name, std::function<void(bool)> set)
+{
+    QAction* a = menu->addAction(text);
+    a->setObjectName(name);
+    a->setCheckable(true);
+    // Triggered only: setting the check marks from the options changes nothing.
+    connect(a, &QAction::triggered, this, [this, set = std::move(set)](bool on) {
+        set(on);
+        emit changed();
+    });
+    return a;
+}
+
+QAction* OverlayMenu::entry(const QString& name) const
+{
+    return findChild<QAction*>(name);
+}
+
+void OverlayMenu::show_choices()
+{
+    for (const RgbGamut& g : rgb_gamuts())
+        if (QAction* a = entry(QStringLiteral("gamut:") + text_of(g.name)))
+            a->setChecked(chosen(options_.overlays.gamuts, g.name));
+    for (const StandardIlluminant& i : standard_illuminants())
+        if (QAction* a = entry(QStringLiteral("white-point:") + text_of(i.name)))
+            a->setChecked(chosen(options_.overlays.white_points, i.name));
+    entry(QStringLiteral("planckian"))->setChecked(options_.overlays.planckian);
+    entry(QStringLiteral("macadam"))->setChecked(options_.overlays.macadam);
+    const auto& points = options_.overlays.points;
+    clear_points_->setEnabled(points != nullptr);
+    clear_points_->setText(
+        points ? QStringLiteral("Clear sample points (%1)").arg(QString::fromStdString(printable(points->source)))
+               : QStringLiteral("Clear sample points"));
+}
+
+void OverlayMenu::load_points()
+{
+    QFileDialog dialog(parentWidget(), QStringLiteral("Load Sample Points"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters({QStringLiteral("CSV files (*.csv *.txt)"), QStringLiteral("All files (*)")});
+    const QString path = points_dialog_runner_(dialog);
+    if (path.isEmpty())
+        return;
+    PointsFileResult read = read_points_file(std::filesystem::path(path.toStdU16String()), points_luminance_);
+    const QString name = QFileInfo(path).fileName();
+    if (read.error) {
+        // The whole file is refused; what was shown stays.
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Sample points"),
+                        QStringLiteral("%1 cannot be used.").arg(QString::fromStdString(printable(name.toStdString()))),
+                        QMessageBox::Ok, parentWidget());
+        box.setInformativeText(QString::fromStdString(printable(read.error->message)));
+        message_box_runner_(box);
+        return;
+    }
+    options_.overlays.points =
+        std::make_shared<const SamplePointSet>(SamplePointSet{name.toStdString(), std::move(read.points)});
+    show_choices();
+    emit changed();
+}
+
+void OverlayMenu::clear_points()
+{
+    if (!options_.overlays.points)
+        return;
+    options_.overlays.points.reset();
+    show_choices();
+    emit changed();
+}
+
+} // namespace virelle

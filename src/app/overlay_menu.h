@@ -1,0 +1,60 @@
+#pragma once
+// The context menu of a chromaticity diagram's canvas: a checkable entry for
+// each RGB gamut, each standard illuminant's white point, the Planckian
+// locus and the MacAdam ellipses, and loading or clearing sample points.
+// Every choice goes straight into the run's FigureOptions, then `changed`
+// is emitted so that the window draws the figure again.
+
+#include <functional>
+
+#include <QMenu>
+#include <QString>
+
+#include "diagrams/figure_options.h"
+
+class QAction;
+class QFileDialog;
+class QMessageBox;
+
+namespace virelle {
+
+class OverlayMenu : public QMenu {
+    Q_OBJECT
+public:
+    // points_luminance: the diagram's Y, at which points without a colour of
+    // their own are coloured. The options outlive the menu.
+    OverlayMenu(FigureOptions& options, double points_luminance, QWidget* parent = nullptr);
+    ~OverlayMenu() override;
+
+    // Runs the file dialog of "Load sample points…" and gives the chosen
+    // path, or an empty one when the user cancelled. Tests answer it here.
+    using FileDialogRunner = std::function<QString(QFileDialog&)>;
+    void set_points_dialog_runner(FileDialogRunner runner) { points_dialog_runner_ = std::move(runner); }
+
+    // Shows the box that refuses a points file. Tests read it here.
+    using MessageBoxRunner = std::function<void(QMessageBox&)>;
+    void set_message_box_runner(MessageBoxRunner runner) { message_box_runner_ = std::move(runner); }
+
+    // Handlers of "Load sample points…" and "Clear sample points".
+    void load_points();
+    void clear_points();
+
+    // An entry by its name: "gamut:srgb", "white-point:D65", "planckian",
+    // "macadam", "load-points", "clear-points".
+    QAction* entry(const QString& name) const;
+
+signals:
+    void changed();
+
+private:
+    QAction* add_toggle(QMenu* menu, const QString& text, const QString& name, std::function<void(bool)> set);
+    void show_choices(); // check marks and the clear entry from the options
+
+    FigureOptions& options_;
+    double points_luminance_;
+    FileDialogRunner points_dialog_runner_;
+    MessageBoxRunner message_box_runner_;
+    QAction* clear_points_ = nullptr;
+};
+
+} // namespace virelle

@@ -1,0 +1,45 @@
+#pragma once
+// What the user chooses about a figure beyond the diagram settings: plain
+// data, shared by the window (kept for the run) and the command line (one
+// figure). The builders never read it; add_overlays() (diagrams/overlays.h)
+// does.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "colour/observers.h"
+#include "diagrams/points_file.h"
+
+namespace virelle {
+
+// Sample points as read from a file, kept whole.
+struct SamplePointSet {
+    std::string source; // the file's name, for the window's menu
+    std::vector<SamplePoint> points;
+};
+
+// The overlays of the chromaticity diagrams. All off by default.
+struct OverlayChoice {
+    std::vector<std::string> gamuts; // names of rgb_gamuts() ("srgb", "rec2020", ...), as find_rgb_gamut reads them
+    std::vector<std::string> white_points; // names of standard_illuminants() ("A", "D65", ...)
+    bool planckian = false; // the Planckian locus with its isotemperature lines
+    bool macadam = false; // the MacAdam (1942) ellipses, ten times enlarged
+    // Shared: a set of a hundred thousand points is kept once, however many
+    // figures show it.
+    std::shared_ptr<const SamplePointSet> points; // none: no sample points
+
+    bool any() const
+    {
+        return !gamuts.empty() || !white_points.empty() || planckian || macadam || (points && !points->points.empty());
+    }
+};
+
+struct FigureOptions {
+    // The observer of the Planckian locus and of the illuminants' white
+    // points. The diagrams themselves are drawn for the 2-degree observer.
+    Observer observer = Observer::CIE1931_2;
+    OverlayChoice overlays;
+};
+
+} // namespace virelle

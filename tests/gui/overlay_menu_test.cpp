@@ -1,0 +1,211 @@
+// The overlays of the diagram window: the context menu of a chromaticity
+// diagram's canvas, what its entries change, and loading sample points.
+
+#include <memory>
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QImage>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "app/diagram_window.h"
+#include "app/figure_canvas.h"
+#include "app/overlay_menu.h"
+#include "app/retry_loop.h"
+#include "settings/diagram_system.h"
+
+using namespace virelle;
+
+namespace {
+
+DiagramSettings small(int code)
+{
+    DiagramSettings s;
+    s.System_No = code;
+    s.xy_resolution = s.usvs_resolution = s.uv_resolution = s.ab_resolution = s.HS_resolution = 40;
+    return s;
+}
+
+QImage grab_canvas(DiagramWindow& w)
+{
+    return w.canvas()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+bool has_legend_entry(const DiagramFigure& f, const std::string& text)
+{
+    const FlatPlot* flat = f.flat();
+    if (!flat)
+        return false;
+    for (const LegendEntry& e : flat->legend.entries)
+        if (e.text == text)
+            return true;
+    return false;
+}
+
+size_t markers_in(const DiagramFigure& f)
+{
+    size_t n = 0;
+    for (const FigureElement& e : f.flat()->elements)
+        n += std::holds_alternative<ShapeMarker>(e);
+    return n;
+}
+
+QString write_file(const QTemporaryDir& dir, const char* name, const QByteArray& text)
+{
+    QFile f(dir.filePath(name));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+    return dir.filePath(name);
+}
+
+} // namespace
+
+// Right click on the canvas (and the Menu key) opens the menu on Yxy and
+// u'v' only, over the canvas; elsewhere there is none, and a right click
+// outside the canvas opens nothing.
+TEST(OverlayMenu, OnlyTheChromaticityDiagramsHaveIt)
+{
+    for (const DiagramSystem& sys : diagram_systems()) {
+        DiagramSettings s = small(sys.code);
+        FigureOptions options;
+        DiagramWindow w(s, build_figure(s));
+        w.offer_overlays(s, options);
+        std::vector<QPoint> popped; // global positions
+        w.set_menu_runner([&](QMenu& menu, const QPoint& at) {
+            EXPECT_EQ(&menu, w.overlay_menu());
+            popped.push_back(at);
+        });
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        const bool chromaticity = sys.code == 1 || sys.code == 3;
+        ASSERT_EQ(w.overlay_menu() != nullptr, chromaticity) << sys.radio_text;
+
+        // As Qt delivers them: to the widget under the mouse, or to the one
+        // with the focus for the Menu key, and on to its parents.
+        const QPoint on(100, 120);
+        QContextMenuEvent on_canvas(QContextMenuEvent::Mouse, on, w.canvas()->mapToGlobal(on));
+        QApplication::sendEvent(w.canvas(), &on_canvas);
+        const QPoint below(5, w.save_button()->height() / 2);
+        QContextMenuEvent on_button(QContextMenuEvent::Mouse, below, w.save_button()->mapToGlobal(below));
+        QApplication::sendEvent(w.save_button(), &on_button);
+        QContextMenuEvent menu_key(QContextMenuEvent::Keyboard, QPoint(0, 0),
+                                   w.save_button()->mapToGlobal(QPoint(0, 0)));
+        QApplication::sendEvent(w.save_button(), &menu_key);
+
+        if (!chromaticity) {
+            EXPECT_TRUE(popped.empty()) << sys.radio_text;
+            continue;
+        }
+        ASSERT_EQ(popped.size(), 2u) << sys.radio_text << ": the canvas and the Menu key, not the button";
+        EXPECT_EQ(popped[0], w.canvas()->mapToGlobal(on));
+        EXPECT_TRUE(QRect(w.canvas()->mapToGlobal(QPoint(0, 0)), w.canvas()->size()).contains(popped[1]));
+
+        for (const char* name : {"gamut:srgb", "gamut:prophoto", "white-point:D65", "white-point:E", "planckian",
+                                 "macadam", "load-points", "clear-points"})
+            EXPECT_NE(w.overlay_menu()->entry(QString::fromLatin1(name)), nullptr) << name;
+    }
+}
+
+// An entry changes the run's choice and the figure at once; turned off
+// again, the figure is the builder's.
+TEST(OverlayMenu, AnEntryRedrawsAtOnce)
+{
+    DiagramSettings s = small(3);
+    FigureOptions options;
+    DiagramWindow w(s, build_figure(s));
+    w.offer_overlays(s, options);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    const QImage plain = grab_canvas(w);
+    const auto plain_figure = w.figure();
+
+    QAction* srgb = w.overlay_menu()->entry("gamut:srgb");
+    QAction* rec2020 = w.overlay_menu()->entry("gamut:rec2020");
+    rec2020->trigger();
+    srgb->trigger();
+    EXPECT_TRUE(srgb->isChecked());
+    EXPECT_EQ(options.overlays.gamuts, (std::vector<std::string>{"srgb", "rec2020"})); // the table's order
+    EXPECT_TRUE(has_legend_entry(*w.figure(), "sRGB"));
+    EXPECT_TRUE(has_legend_entry(*w.figure(), "Rec. 2020"));
+    EXPECT_EQ(&w.canvas()->renderer().figure(), w.figure().get());
+    EXPECT_NE(grab_canvas(w), plain);
+
+    w.overlay_menu()->entry("white-point:D65")->trigger();
+    EXPECT_EQ(options.overlays.white_points, (std::vector<std::string>{"D65"}));
+    w.overlay_menu()->entry("planckian")->trigger();
+    w.overlay_menu()->entry("macadam")->trigger();
+    EXPECT_TRUE(options.overlays.planckian && options.overlays.macadam);
+    EXPECT_TRUE(has_legend_entry(*w.figure(), "Planckian locus"));
+
+    for (const char* name : {"gamut:srgb", "gamut:rec2020", "white-point:D65", "planckian", "macadam"})
+        w.overlay_menu()->entry(name)->trigger();
+    EXPECT_FALSE(options.overlays.any());
+    EXPECT_EQ(grab_canvas(w), plain);
+    EXPECT_EQ(w.figure()->flat()->elements.size(), plain_figure->flat()->elements.size());
+}
+
+// "Load sample points…": a good file shows its points; a bad one is
+// refused whole in a box naming its line and column, and what was shown
+// stays; "Clear sample points" takes them away.
+TEST(OverlayMenu, SamplePointsLoadAndClear)
+{
+    QTemporaryDir dir;
+    const QString good = write_file(dir, "lamps.csv", "x,y,label,marker\n0.45,0.41,A lamp,s\n0.31,0.33,,o\n");
+    const QString bad = write_file(dir, "bad.csv", "x,y\n0.3,0.3\n0.31,abc\n");
+    DiagramSettings s = small(1);
+    FigureOptions options;
+    DiagramWindow w(s, build_figure(s));
+    w.offer_overlays(s, options);
+    OverlayMenu& menu = *w.overlay_menu();
+    EXPECT_FALSE(menu.entry("clear-points")->isEnabled());
+
+    QString answer;
+    bool asked = false;
+    menu.set_points_dialog_runner([&](QFileDialog& dialog) {
+        asked = true;
+        EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptOpen);
+        return answer;
+    });
+    QString refused_text;
+    int refusals = 0;
+    menu.set_message_box_runner([&](QMessageBox& box) {
+        ++refusals;
+        refused_text = box.text() + "\n" + box.informativeText();
+    });
+
+    answer.clear(); // cancelled
+    menu.entry("load-points")->trigger();
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(options.overlays.points, nullptr);
+
+    answer = good;
+    menu.entry("load-points")->trigger();
+    ASSERT_NE(options.overlays.points, nullptr);
+    EXPECT_EQ(options.overlays.points->points.size(), 2u);
+    EXPECT_EQ(markers_in(*w.figure()), 2u);
+    EXPECT_TRUE(menu.entry("clear-points")->isEnabled());
+    EXPECT_TRUE(menu.entry("clear-points")->text().contains("lamps.csv"));
+    const auto shown = w.figure();
+
+    answer = bad;
+    menu.entry("load-points")->trigger();
+    EXPECT_EQ(refusals, 1);
+    EXPECT_TRUE(refused_text.contains("bad.csv")) << refused_text.toStdString();
+    EXPECT_TRUE(refused_text.contains("line 3, column \"y\"")) << refused_text.toStdString();
+    EXPECT_EQ(options.overlays.points->points.size(), 2u); // the good file's, still
+    EXPECT_EQ(w.figure(), shown);
+
+    menu.entry("clear-points")->trigger();
+    EXPECT_EQ(options.overlays.points, nullptr);
+    EXPECT_EQ(markers_in(*w.figure()), 0u);
+    EXPECT_FALSE(menu.entry("clear-points")->isEnabled());
+}
