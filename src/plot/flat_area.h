@@ -19,8 +19,8 @@
 
 #include "diagrams/figure.h"
 #include "plot/axis_map.h"
-#include "plot/raster_placement.h"
 #include "plot/flat_overlays.h"
+#include "plot/raster_placement.h"
 #include "plot/style.h"
 #include "plot/text.h"
 #include "plot/ticks.h"

@@ -92,7 +92,8 @@ std::vector<QStringList> pdf_fonts(const QString& path)
 
 std::unique_ptr<plot::FigureRenderer> renderer_for(const DiagramSystem& sys)
 {
-    return std::make_unique<plot::FigureRenderer>(std::make_shared<const DiagramFigure>(builder_for(sys.code)(quick_settings())));
+    return std::make_unique<plot::FigureRenderer>(
+        std::make_shared<const DiagramFigure>(builder_for(sys.code)(quick_settings())));
 }
 
 } // namespace

@@ -17,8 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& [grammar, failure] : {std::pair{"integer", virelle::testing::check_integer_text(text)},
                                            std::pair{"real", virelle::testing::check_real_text(text)}}) {
         if (!failure.empty()) {
-            std::fprintf(stderr, "%s field, text %s: %s\n", grammar, virelle::in_quotes(text).c_str(),
-                         failure.c_str());
+            std::fprintf(stderr, "%s field, text %s: %s\n", grammar, virelle::in_quotes(text).c_str(), failure.c_str());
             std::abort();
         }
     }
