@@ -320,10 +320,9 @@ void add_overlays(DiagramFigure& figure, const DiagramSettings& settings, const 
 
 DiagramFigure build_diagram(const DiagramSettings& settings, const FigureOptions& options)
 {
-    const DiagramBuilder build = builder_for(settings.System_No);
-    if (!build)
+    if (!builder_for(settings.System_No))
         return {};
-    DiagramFigure figure = build(settings);
+    DiagramFigure figure = build_for_observer(settings, options.observer);
     add_overlays(figure, settings, options);
     return figure;
 }

@@ -45,7 +45,9 @@ inline constexpr const char* kMacAdamLegend = "MacAdam ellipses (\u00d710)";
 // the figure as it is.
 void add_overlays(DiagramFigure& figure, const DiagramSettings& settings, const FigureOptions& options);
 
-// The builder of settings.System_No, then add_overlays.
+// The builder of settings.System_No for options.observer
+// (build_for_observer), then add_overlays. An empty figure for a code
+// outside the table.
 DiagramFigure build_diagram(const DiagramSettings& settings, const FigureOptions& options);
 
 } // namespace virelle
