@@ -2,13 +2,14 @@
 // What the user chooses about a figure beyond the diagram settings: plain
 // data, shared by the window (kept for the run) and the command line (one
 // figure). build_diagram() (diagrams/overlays.h) applies it: the observer
-// to the chromaticity diagrams' builders, then the overlays.
+// to the chromaticity diagrams' builders, then the theme and the overlays.
 
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "colour/observers.h"
+#include "diagrams/figure.h"
 #include "diagrams/points_file.h"
 
 namespace virelle {
@@ -41,6 +42,8 @@ struct FigureOptions {
     // locus and the illuminants' white points. The gamut triangles stay in
     // CIE 1931 xy, where they are defined. Other systems have none.
     Observer observer = Observer::CIE1931_2;
+    // Light, or dark for slides: every system.
+    Theme theme = Theme::Light;
     OverlayChoice overlays;
 };
 

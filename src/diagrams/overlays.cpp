@@ -12,6 +12,7 @@
 #include "colour/planckian.h"
 #include "colour/rgb_gamuts.h"
 #include "diagrams/builders.h"
+#include "diagrams/theme.h"
 
 namespace virelle {
 
@@ -100,9 +101,11 @@ struct Overlaying {
 
 // Each gamut in its palette colour; one that shares an edge with an earlier
 // gamut of the table (DCI-P3 with Display P3, Adobe RGB with sRGB) is dashed,
-// so the earlier one shows through the gaps. Under all of them a white
-// casing, so that each colour stands out from the diagram's own colours
-// (orange on the yellows, blue on the blues).
+// so the earlier one shows through the gaps. Under all of them a casing in
+// the paper's colour (white, or near-black in the dark theme), so that each
+// colour stands out from the diagram's own colours (orange on the yellows,
+// blue on the blues) and, where a triangle leaves the locus, blends into
+// the paper.
 void add_gamuts(Overlaying& o, std::vector<ShapeMarker>& whites)
 {
     const auto gamuts = rgb_gamuts();
@@ -133,7 +136,7 @@ void add_gamuts(Overlaying& o, std::vector<ShapeMarker>& whites)
     }
     for (const PolygonOutline& t : triangles) {
         PolygonOutline casing = t;
-        casing.colour = kWhite;
+        casing.colour = theme_colours(o.options.theme).paper;
         casing.width_pt = kGamutWidth + 2 * kCasing;
         casing.dash.clear();
         o.lines.emplace_back(std::move(casing));
@@ -323,8 +326,14 @@ DiagramFigure build_diagram(const DiagramSettings& settings, const FigureOptions
     if (!builder_for(settings.System_No))
         return {};
     DiagramFigure figure = build_for_observer(settings, options.observer);
-    add_overlays(figure, settings, options);
+    dress_figure(figure, settings, options);
     return figure;
+}
+
+void dress_figure(DiagramFigure& figure, const DiagramSettings& settings, const FigureOptions& options)
+{
+    apply_theme(figure, settings, options);
+    add_overlays(figure, settings, options);
 }
 
 } // namespace virelle

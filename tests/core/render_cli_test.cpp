@@ -786,3 +786,33 @@ TEST(RenderCli, ObserverGoesOnTheChromaticityDiagramsOnly)
     const Outcome help = render({"--help"});
     EXPECT_TRUE(help.out.contains("  --observer 1931|1964"));
 }
+
+// --theme on every system: dark paints the near-black background; light is
+// the default picture.
+TEST(RenderCli, ThemeGoesOnEverySystem)
+{
+    QTemporaryDir dir;
+    const auto out = [&](const QString& name) { return dir.filePath(name); };
+    for (const DiagramSystem& sys : diagram_systems()) {
+        const QString alias = QString::fromUtf8(sys.alias.data(), static_cast<qsizetype>(sys.alias.size()));
+        const QString plain = out(alias + "-plain.png"), light = out(alias + "-light.png");
+        const QString dark = out(alias + "-dark.png");
+        ASSERT_EQ(render({alias, "--dpi", "50", "-o", plain}).status, 0);
+        ASSERT_EQ(render({alias, "--dpi", "50", "--theme", "light", "-o", light}).status, 0);
+        const Outcome r = render({alias, "--dpi", "50", "--theme", "Dark", "-o", dark});
+        ASSERT_EQ(r.status, 0) << r.err.toStdString();
+        EXPECT_EQ(QImage(light), QImage(plain)) << sys.radio_text;
+        const QImage d(dark);
+        ASSERT_FALSE(d.isNull());
+        EXPECT_EQ(d.pixel(0, 0) & 0xffffffu, 0x141414u) << sys.radio_text;
+        EXPECT_EQ(QImage(plain).pixel(0, 0) & 0xffffffu, 0xffffffu) << sys.radio_text;
+    }
+    for (const QStringList& bad : {QStringList{"yxy", "--theme", "grey"}, QStringList{"lab", "--theme", ""}}) {
+        const Outcome r = render(bad + QStringList{"-o", out("bad.png")});
+        EXPECT_EQ(r.status, 2) << bad.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains("--theme ")) << r.err.toStdString();
+        EXPECT_FALSE(QFile::exists(out("bad.png")));
+    }
+    const Outcome help = render({"--help"});
+    EXPECT_TRUE(help.out.contains("  --theme light|dark"));
+}
