@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "colour/spectral_locus.h"
 #include "diagrams/builders.h"
 #include "diagrams/overlays.h"
 #include "diagrams/theme.h"
@@ -258,4 +259,92 @@ TEST(Theme, OverlaysStayLegibleOnDark)
     EXPECT_EQ(plot::label_colour(on_paper, plot, map, light), light.label_text);
     EXPECT_EQ(light.label_text, light.text);
     EXPECT_EQ(light.legend_text, light.text);
+}
+
+// The overlays' black lines lie over the colours; on dark, the stretches
+// that leave the locus (the upper ends of the low isotemperature lines) take
+// the ink, cut where they cross it. On white they are whole and black.
+TEST(Theme, OverlayLinesBeyondTheLocusTakeTheInk)
+{
+    const ThemeColours& dark = theme_colours(Theme::Dark);
+    for (const int code : {1, 3}) {
+        SCOPED_TRACE(code);
+        const ChromaticityPlane plane = code == 1 ? ChromaticityPlane::xy : ChromaticityPlane::uvprime;
+        const auto& closed = spectral_locus(plane).closed;
+        const auto inside = [&](PointF p) {
+            const ChromaPoint c{p.x, p.y};
+            return inside_points(closed, {&c, 1}).front() != 0;
+        };
+        FigureOptions o = themed(Theme::Light);
+        o.overlays.planckian = true;
+        const DiagramSettings s = small(code, 20);
+        const DiagramFigure light = build_diagram(s, o);
+        o.theme = Theme::Dark;
+        const DiagramFigure night = build_diagram(s, o);
+
+        size_t light_lines = 0;
+        for (const FigureElement& e : flat_plot(light).elements) {
+            if (const auto* l = std::get_if<FigureLine>(&e)) {
+                ++light_lines;
+                EXPECT_EQ(l->colour, kBlack);
+            }
+        }
+        EXPECT_EQ(light_lines, 1u + 1u + 8u); // the spectral locus, the Planckian one, the isotemperature lines
+
+        size_t inked = 0, black = 0;
+        for (const FigureElement& e : flat_plot(night).elements) {
+            const auto* l = std::get_if<FigureLine>(&e);
+            if (!l || (l->colour == dark.ink && l->points.size() > 100))
+                continue; // the spectral locus's outline
+            for (size_t i = 1; i < l->points.size(); ++i) {
+                const PointF a = l->points[i - 1], b = l->points[i];
+                const PointF mid{(a.x + b.x) / 2, (a.y + b.y) / 2};
+                EXPECT_EQ(inside(mid), l->colour == kBlack) << mid.x << "," << mid.y;
+            }
+            if (l->colour == dark.ink) {
+                ++inked;
+                // It starts on the locus: a hair inside along the line, then outside.
+                const PointF a = l->points.front(), b = l->points.back();
+                const double n = std::hypot(b.x - a.x, b.y - a.y);
+                const PointF back{a.x - (b.x - a.x) / n * 1e-6, a.y - (b.y - a.y) / n * 1e-6};
+                const PointF on{a.x + (b.x - a.x) / n * 1e-6, a.y + (b.y - a.y) / n * 1e-6};
+                EXPECT_TRUE(inside(back));
+                EXPECT_FALSE(inside(on));
+            } else {
+                black += l->colour == kBlack;
+            }
+        }
+        EXPECT_GE(inked, 2u); // 1500 K and 2000 K at least
+        EXPECT_GE(black, 9u);
+    }
+}
+
+// A sample point drawn as strokes without a colour of its own is black over
+// the colours and, on dark, the ink beyond the locus.
+TEST(Theme, StrokeMarkersBeyondTheLocusTakeTheInk)
+{
+    auto set = std::make_shared<SamplePointSet>();
+    SamplePoint in, out, coloured;
+    in.xy = {0.33, 0.33};
+    out.xy = {0.6, 0.6};
+    coloured.xy = {0.6, 0.55};
+    coloured.fill = {0, 0.5, 1};
+    coloured.fill_from_file = true;
+    for (SamplePoint* p : {&in, &out, &coloured})
+        p->marker = PointMarker::Plus;
+    set->points = {in, out, coloured};
+    for (const Theme theme : {Theme::Light, Theme::Dark}) {
+        FigureOptions o = themed(theme);
+        o.overlays.points = set;
+        const DiagramFigure f = build_diagram(small(1, 20), o);
+        std::vector<RGB> edges;
+        for (const FigureElement& e : flat_plot(f).elements) {
+            if (const auto* m = std::get_if<ShapeMarker>(&e))
+                edges.push_back(m->edge);
+        }
+        ASSERT_EQ(edges.size(), 3u);
+        EXPECT_EQ(edges[0], kBlack);
+        EXPECT_EQ(edges[1], theme == Theme::Dark ? theme_colours(Theme::Dark).ink : kBlack);
+        EXPECT_EQ(edges[2], coloured.fill);
+    }
 }
