@@ -1,10 +1,15 @@
 // The cursor read-out over a chromaticity diagram: CCT and Duv and the
 // dominant wavelength of one chromaticity, per observer. Each runs once per
 // mouse move; target: well under a millisecond together.
+#include <memory>
+
 #include <benchmark/benchmark.h>
 
 #include "colour/dominant_wavelength.h"
 #include "colour/planckian.h"
+#include "diagrams/figure_options.h"
+#include "diagrams/overlays.h"
+#include "diagrams/readout.h"
 
 using namespace virelle;
 
@@ -43,5 +48,21 @@ void BM_planckian_locus(benchmark::State& state)
     }
 }
 BENCHMARK(BM_planckian_locus)->Unit(benchmark::kMillisecond);
+
+// The whole readout of one pointer position on the default Yxy diagram (600
+// samples a side): sample, colour, clipping, CCT, dominant wavelength.
+void BM_flat_readout(benchmark::State& state)
+{
+    const DiagramSettings s;
+    const FigureOptions o;
+    const ReadoutSource source = make_readout_source(std::make_shared<const DiagramFigure>(build_diagram(s, o)), s, o);
+    double x = 0.2;
+    for (auto _ : state) {
+        x = x < 0.5 ? x + 0.0001 : 0.2;
+        auto r = flat_readout(source, {x, 0.35}, {0.0017, 0.0017});
+        benchmark::DoNotOptimize(r.colour.data());
+    }
+}
+BENCHMARK(BM_flat_readout)->Unit(benchmark::kMicrosecond);
 
 } // namespace

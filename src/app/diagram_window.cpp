@@ -1,8 +1,11 @@
 #include "app/diagram_window.h"
 
+#include <algorithm>
 #include <cmath>
+#include <exception>
 #include <iostream>
 
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QDir>
@@ -11,16 +14,20 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QShortcut>
 
 #include "app/desktop_conventions.h"
 #include "app/figure_canvas.h"
 #include "app/overlay_menu.h"
 #include "diagrams/builders.h"
 #include "diagrams/overlays.h"
+#include "diagrams/readout.h"
 #include "export/write_figure.h"
 #include "form/push_button.h"
 #include "settings/printable_text.h"
@@ -86,6 +93,24 @@ DiagramWindow::DiagramWindow(DiagramSettings& settings, std::shared_ptr<const Di
     connect(retry_button_, &QPushButton::clicked, this, &DiagramWindow::retry);
     connect(quit_button_, &QPushButton::clicked, this, &DiagramWindow::end);
     apply_desktop_conventions(*this);
+
+    // The readout: plain text in the window's own background, under the
+    // canvas and left of the buttons.
+    readout_label_ = new QLabel(this);
+    readout_label_->setObjectName(QStringLiteral("readout"));
+    readout_label_->setTextFormat(Qt::PlainText);
+    readout_label_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    readout_label_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    place_readout();
+    draw_from_ = settings;
+    readout_source_ = make_readout_source(figure_, draw_from_, FigureOptions{});
+    connect(canvas_, &FigureCanvas::pointer_moved, this, &DiagramWindow::show_readout_at);
+    connect(canvas_, &FigureCanvas::pointer_left, this, &DiagramWindow::clear_readout);
+    connect(canvas_, &FigureCanvas::view_turned, this,
+            [this](const plot::View3D& v) { show_view_readout(v.azimuth_deg, v.elevation_deg); });
+    auto* copy = new QShortcut(QKeySequence::Copy, this);
+    copy->setContext(Qt::WindowShortcut);
+    connect(copy, &QShortcut::activated, this, &DiagramWindow::copy_readout);
 }
 
 DiagramWindow::~DiagramWindow() = default;
@@ -183,45 +208,151 @@ void DiagramWindow::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     // The buttons keep their pixel positions; only the canvas follows.
     place_canvas();
+    place_readout();
+}
+
+// The strip under the canvas, from the canvas's left edge to the buttons
+// (or to the canvas's right edge where a tall window has the buttons over
+// the canvas instead).
+void DiagramWindow::place_readout()
+{
+    if (!readout_label_ || !save_button_)
+        return;
+    constexpr int kGap = 8;
+    const QRect canvas = canvas_->geometry();
+    QRect buttons;
+    for (const QPushButton* b : {save_button_, retry_button_, quit_button_})
+        buttons |= b->geometry();
+    const int top = canvas.bottom() + 1, bottom = height();
+    const bool beside_buttons = buttons.top() < bottom && buttons.bottom() >= top;
+    const int left = canvas.left();
+    const int right = beside_buttons ? buttons.left() - kGap : canvas.right() + 1;
+    readout_label_->setGeometry(left, top, std::max(0, right - left), std::max(0, bottom - top));
+    elide_readout();
+}
+
+void DiagramWindow::show_readout_at(QPointF at)
+{
+    const DiagramFigure* figure = readout_source_.figure.get();
+    if (!figure || !figure->flat()) {
+        if (!canvas_->renderer().figure().solid())
+            clear_readout();
+        return;
+    }
+    const auto map = canvas_->renderer().axis_map(canvas_->size_in(), FigureCanvas::kDpi);
+    // The pixel under the pointer, read at its centre.
+    const QPointF centre(std::floor(at.x()) + 0.5, std::floor(at.y()) + 0.5);
+    if (!map || !map->area.contains(centre)) {
+        clear_readout();
+        return;
+    }
+    const PointF point = map->to_data(centre);
+    const PointF pixel{map->x_to_data(1) - map->x_to_data(0), map->y_to_data(0) - map->y_to_data(1)};
+    const Readout r = flat_readout(readout_source_, point, pixel);
+    QStringList lines;
+    for (const std::string& l : r.lines())
+        lines << QString::fromStdString(l);
+    set_readout(lines, QString::fromStdString(r.line()));
+}
+
+void DiagramWindow::show_view_readout(double azimuth_deg, double elevation_deg)
+{
+    const QString text = QString::fromStdString(view_readout(azimuth_deg, elevation_deg));
+    set_readout({text}, text);
+}
+
+void DiagramWindow::set_readout(const QStringList& lines, const QString& whole)
+{
+    readout_lines_ = lines;
+    readout_text_ = whole;
+    elide_readout();
+}
+
+void DiagramWindow::clear_readout()
+{
+    set_readout({}, QString());
+}
+
+// Each line cut to the strip's width with an ellipsis; the whole text goes
+// to the clipboard all the same.
+void DiagramWindow::elide_readout()
+{
+    if (!readout_label_)
+        return;
+    const QFontMetrics metrics(readout_label_->font());
+    const int width = readout_label_->width();
+    QStringList shown;
+    for (const QString& line : readout_lines_)
+        shown << metrics.elidedText(line, Qt::ElideRight, width);
+    readout_label_->setText(shown.join(QLatin1Char('\n')));
+}
+
+void DiagramWindow::copy_readout()
+{
+    if (readout_text_.isEmpty())
+        return;
+    if (QClipboard* clipboard = QGuiApplication::clipboard())
+        clipboard->setText(readout_text_);
 }
 
 void DiagramWindow::offer_overlays(const DiagramSettings& draw_from, FigureOptions& options)
 {
-    const auto plane = overlay_plane(draw_from.System_No);
     const FlatPlot* flat = figure_ ? figure_->flat() : nullptr;
-    if (!plane || !flat || flat->raster.rows == 0 || overlay_menu_)
-        return; // not a chromaticity diagram (or a notice in its place)
+    const bool notice = !figure_ || (flat && flat->raster.rows == 0);
+    if (notice || canvas_menu_)
+        return; // a notice in place of a figure, or offered already
     base_figure_ = figure_;
+    base_observer_ = Observer::CIE1931_2;
     draw_from_ = draw_from;
     options_ = &options;
-    const double Y = *plane == ChromaticityPlane::xy ? Yxy_luminance(draw_from) : kUvprimeLuminance;
-    overlay_menu_ = new OverlayMenu(options, Y, this);
-    connect(overlay_menu_, &OverlayMenu::changed, this, &DiagramWindow::show_overlays);
-    if (options.overlays.any())
+    if (const auto plane = overlay_plane(draw_from.System_No); plane && flat) {
+        const double Y = *plane == ChromaticityPlane::xy ? Yxy_luminance(draw_from) : kUvprimeLuminance;
+        overlay_menu_ = new OverlayMenu(options, Y, this);
+        connect(overlay_menu_, &OverlayMenu::changed, this, &DiagramWindow::show_overlays);
+        canvas_menu_ = overlay_menu_;
+    } else {
+        canvas_menu_ = new QMenu(this);
+        add_theme_entry(*canvas_menu_, options, [this] { show_overlays(); });
+    }
+    readout_source_ = make_readout_source(figure_, draw_from_, options);
+    if (options.overlays.any() || options.theme != Theme::Light || options.observer != base_observer_)
         show_overlays();
 }
 
-// The base figure with the run's overlays, on the canvas at once; "Save"
-// writes it as shown.
+// The builder's figure (again, for another observer) with the run's theme
+// and overlays, on the canvas at once; "Save" writes it as shown.
 void DiagramWindow::show_overlays()
 {
     if (!options_ || !base_figure_)
         return;
+    if (options_->observer != base_observer_ && overlay_plane(draw_from_.System_No)) {
+        try {
+            base_figure_ = std::make_shared<const DiagramFigure>(build_for_observer(draw_from_, options_->observer));
+            base_observer_ = options_->observer;
+        } catch (const std::exception& e) {
+            // Not built (no memory for it): the figure stays as it was.
+            std::cerr << "virelle: the diagram could not be drawn for that observer: " << e.what() << std::endl;
+            options_->observer = base_observer_;
+            return;
+        }
+    }
     auto figure = std::make_shared<DiagramFigure>(*base_figure_);
-    add_overlays(*figure, draw_from_, *options_);
+    dress_figure(*figure, draw_from_, *options_);
     figure_ = std::move(figure);
     canvas_->set_figure(figure_);
+    readout_source_ = make_readout_source(figure_, draw_from_, *options_);
+    clear_readout();
 }
 
 void DiagramWindow::contextMenuEvent(QContextMenuEvent* event)
 {
     // From the mouse only over the canvas; from the keyboard anywhere.
     const bool keyboard = event->reason() == QContextMenuEvent::Keyboard;
-    if (!overlay_menu_ || (!keyboard && !canvas_->geometry().contains(event->pos()))) {
+    if (!canvas_menu_ || (!keyboard && !canvas_->geometry().contains(event->pos()))) {
         event->ignore();
         return;
     }
-    menu_runner_(*overlay_menu_, keyboard ? canvas_->mapToGlobal(canvas_->rect().center()) : event->globalPos());
+    menu_runner_(*canvas_menu_, keyboard ? canvas_->mapToGlobal(canvas_->rect().center()) : event->globalPos());
     event->accept();
 }
 

@@ -6,14 +6,18 @@
 #include <memory>
 
 #include <QEventLoop>
+#include <QPointF>
+#include <QStringList>
 #include <QWidget>
 
 #include "app/run_choices.h"
 #include "diagrams/figure.h"
 #include "diagrams/figure_options.h"
+#include "diagrams/readout.h"
 #include "settings/diagram_settings.h"
 
 class QFileDialog;
+class QLabel;
 class QMessageBox;
 class QMenu;
 class QPushButton;
@@ -67,12 +71,17 @@ public:
     void retry();
     void end();
 
-    // A chromaticity diagram, built by its builder from draw_from, gets the
-    // overlays of `options` at once and a context menu on its canvas (right
-    // click, or the Menu key) that changes them and draws the figure again.
-    // The options belong to the run and outlive the window. Any other
-    // figure is left as it is, without the menu.
+    // The figure, built by its builder from draw_from for the 2-degree
+    // observer, gets the choices of `options` at once (observer, theme and
+    // overlays) and a context menu on its canvas (right click, or the Menu
+    // key) that changes them and draws the figure again: a chromaticity
+    // diagram the overlay menu, any other the dark theme's entry alone.
+    // The options belong to the run and outlive the window. A notice in
+    // place of a figure gets no menu.
     void offer_overlays(const DiagramSettings& draw_from, FigureOptions& options);
+    // The canvas's context menu, the overlay menu on a chromaticity diagram;
+    // null before offer_overlays, and on a notice.
+    QMenu* canvas_menu() const { return canvas_menu_; }
     OverlayMenu* overlay_menu() const { return overlay_menu_; }
 
     // Pops the overlay menu up at a global position. Tests see it here.
@@ -86,6 +95,15 @@ public:
     QPushButton* retry_button() const { return retry_button_; }
     QPushButton* quit_button() const { return quit_button_; }
 
+    // The readout under the canvas, left of the buttons: what lies under
+    // the pointer on a flat figure, the view while a 3-D one is turned.
+    // Empty when the pointer is elsewhere.
+    QLabel* readout_label() const { return readout_label_; }
+    // Its whole text on one line (the label may elide), as Ctrl+C copies it.
+    const QString& readout_text() const { return readout_text_; }
+    // Copies the readout to the clipboard; nothing when it is empty.
+    void copy_readout();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -96,6 +114,12 @@ private:
     void place_canvas();
     void report_save_failure(const QString& path, const std::string& message, const std::string& cause);
     void show_overlays();
+    void place_readout();
+    void show_readout_at(QPointF at);
+    void show_view_readout(double azimuth_deg, double elevation_deg);
+    void set_readout(const QStringList& lines, const QString& whole);
+    void clear_readout();
+    void elide_readout();
 
     RunChoices own_choices_; // for a window on its own
     RunChoices& choices_;
@@ -107,11 +131,19 @@ private:
     QPushButton* quit_button_ = nullptr;
     SaveDialogRunner save_dialog_runner_;
     MessageBoxRunner message_box_runner_;
-    // Overlays: the figure without them, what it was built from, the run's choice.
+    // Figure options: the builder's figure for base_observer_, what it was
+    // built from, the run's choice.
     std::shared_ptr<const DiagramFigure> base_figure_;
+    Observer base_observer_ = Observer::CIE1931_2;
     DiagramSettings draw_from_;
     FigureOptions* options_ = nullptr;
+    QMenu* canvas_menu_ = nullptr;
     OverlayMenu* overlay_menu_ = nullptr;
+    // The readout: what it reads the figure with, the label and its lines.
+    ReadoutSource readout_source_;
+    QLabel* readout_label_ = nullptr;
+    QStringList readout_lines_;
+    QString readout_text_;
     MenuRunner menu_runner_;
     QEventLoop loop_;
     bool finished_ = false;

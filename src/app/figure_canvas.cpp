@@ -14,6 +14,8 @@ FigureCanvas::FigureCanvas(std::shared_ptr<const DiagramFigure> figure, QWidget*
     renderer_.emplace(std::move(figure));
     // The figure covers every pixel with white first.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // Moves without a button held feed the window's readout.
+    setMouseTracking(true);
 }
 
 FigureCanvas::~FigureCanvas() = default;
@@ -53,11 +55,14 @@ void FigureCanvas::mousePressEvent(QMouseEvent* event)
     drag_start_ = event->position();
     view_at_start_ = renderer_->view();
     setCursor(Qt::ClosedHandCursor);
+    emit view_turned(view_at_start_);
 }
 
 void FigureCanvas::mouseMoveEvent(QMouseEvent* event)
 {
     if (!dragging_ || width() <= 0 || height() <= 0) {
+        if (!dragging_ && event->buttons() == Qt::NoButton)
+            emit pointer_moved(event->position());
         QWidget::mouseMoveEvent(event);
         return;
     }
@@ -69,7 +74,14 @@ void FigureCanvas::mouseMoveEvent(QMouseEvent* event)
     if (!(v == renderer_->view())) {
         renderer_->set_view(v);
         update();
+        emit view_turned(v);
     }
+}
+
+void FigureCanvas::leaveEvent(QEvent* event)
+{
+    emit pointer_left();
+    QWidget::leaveEvent(event);
 }
 
 void FigureCanvas::mouseReleaseEvent(QMouseEvent* event)

@@ -15,6 +15,7 @@
 namespace virelle {
 
 class FigureCanvas : public QWidget {
+    Q_OBJECT
 public:
     // Screen resolution of the plotting layer: a figure is widget px / 100
     // inches large and its point sizes are 100/72 logical px, so it keeps its
@@ -38,8 +39,17 @@ public:
     // view carries over.
     void set_figure(std::shared_ptr<const DiagramFigure> figure);
 
+signals:
+    // The pointer moved over the canvas (canvas px), no button held.
+    void pointer_moved(QPointF at);
+    // The pointer left the canvas.
+    void pointer_left();
+    // A drag turned the 3-D view (also at the press that starts it).
+    void view_turned(plot::View3D view);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void leaveEvent(QEvent* event) override;
     // Dragging in a 3-D figure turns the view: across for azimuth, up and
     // down for elevation, half a turn per canvas width or height.
     void mousePressEvent(QMouseEvent* event) override;

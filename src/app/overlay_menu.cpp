@@ -6,6 +6,7 @@
 #include <string>
 
 #include <QAction>
+#include <QActionGroup>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -79,6 +80,22 @@ OverlayMenu::OverlayMenu(FigureOptions& options, double points_luminance, QWidge
     load->setObjectName(QStringLiteral("load-points"));
     clear_points_ = addAction(QStringLiteral("Clear sample points"), this, &OverlayMenu::clear_points);
     clear_points_->setObjectName(QStringLiteral("clear-points"));
+    addSeparator();
+    // One of two, as radio entries: the spectral locus, the Planckian locus
+    // and the white points all follow it.
+    QMenu* observer = addMenu(QStringLiteral("Observer"));
+    auto* group = new QActionGroup(observer);
+    const auto add_observer = [&](Observer o, const QString& name) {
+        QAction* a = add_toggle(observer, text_of(observer_name(o)), name, [this, o](bool on) {
+            if (on)
+                options_.observer = o;
+        });
+        group->addAction(a);
+        return a;
+    };
+    observer_2_ = add_observer(Observer::CIE1931_2, QStringLiteral("observer:1931"));
+    observer_10_ = add_observer(Observer::CIE1964_10, QStringLiteral("observer:1964"));
+    dark_theme_ = add_theme_entry(*this, options_, [this] { emit changed(); });
     show_choices();
 }
 
@@ -110,6 +127,9 @@ void OverlayMenu::show_choices()
     for (const StandardIlluminant& i : standard_illuminants())
         if (QAction* a = entry(QStringLiteral("white-point:") + text_of(i.name)))
             a->setChecked(chosen(options_.overlays.white_points, i.name));
+    observer_2_->setChecked(options_.observer == Observer::CIE1931_2);
+    observer_10_->setChecked(options_.observer == Observer::CIE1964_10);
+    dark_theme_->setChecked(options_.theme == Theme::Dark);
     entry(QStringLiteral("planckian"))->setChecked(options_.overlays.planckian);
     entry(QStringLiteral("macadam"))->setChecked(options_.overlays.macadam);
     const auto& points = options_.overlays.points;
@@ -152,6 +172,21 @@ void OverlayMenu::clear_points()
     options_.overlays.points.reset();
     show_choices();
     emit changed();
+}
+
+QAction* add_theme_entry(QMenu& menu, FigureOptions& options, std::function<void()> changed)
+{
+    QAction* a = menu.addAction(QStringLiteral("Dark theme"));
+    a->setObjectName(QStringLiteral("dark-theme"));
+    a->setCheckable(true);
+    a->setChecked(options.theme == Theme::Dark);
+    // The options last for the run and may change elsewhere (another pass).
+    QObject::connect(&menu, &QMenu::aboutToShow, a, [a, &options] { a->setChecked(options.theme == Theme::Dark); });
+    QObject::connect(a, &QAction::triggered, &menu, [&options, changed = std::move(changed)](bool on) {
+        options.theme = on ? Theme::Dark : Theme::Light;
+        changed();
+    });
+    return a;
 }
 
 } // namespace virelle

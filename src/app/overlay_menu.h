@@ -1,9 +1,11 @@
 #pragma once
 // The context menu of a chromaticity diagram's canvas: a checkable entry for
 // each RGB gamut, each standard illuminant's white point, the Planckian
-// locus and the MacAdam ellipses, and loading or clearing sample points.
-// Every choice goes straight into the run's FigureOptions, then `changed`
-// is emitted so that the window draws the figure again.
+// locus and the MacAdam ellipses, loading or clearing sample points, the
+// observer, and the dark theme. Every choice goes straight into the run's
+// FigureOptions, then `changed` is emitted so that the window draws the
+// figure again. The other diagrams' canvases have a menu with the dark
+// theme's entry alone (add_theme_entry).
 
 #include <functional>
 
@@ -40,7 +42,8 @@ public:
     void clear_points();
 
     // An entry by its name: "gamut:srgb", "white-point:D65", "planckian",
-    // "macadam", "load-points", "clear-points".
+    // "macadam", "load-points", "clear-points", "observer:1931",
+    // "observer:1964", "dark-theme".
     QAction* entry(const QString& name) const;
 
 signals:
@@ -52,9 +55,17 @@ private:
 
     FigureOptions& options_;
     double points_luminance_;
+    QAction* observer_2_ = nullptr;
+    QAction* observer_10_ = nullptr;
+    QAction* dark_theme_ = nullptr;
     FileDialogRunner points_dialog_runner_;
     MessageBoxRunner message_box_runner_;
     QAction* clear_points_ = nullptr;
 };
+
+// Adds the checkable entry "Dark theme" (object name "dark-theme") to
+// `menu`: it sets options.theme and calls `changed`. Its check mark follows
+// the options whenever the menu is about to show.
+QAction* add_theme_entry(QMenu& menu, FigureOptions& options, std::function<void()> changed);
 
 } // namespace virelle

@@ -22,4 +22,15 @@ DiagramBuilder builder_for(int code)
     return nullptr;
 }
 
+DiagramFigure build_for_observer(const DiagramSettings& s, Observer observer)
+{
+    switch (s.System_No) {
+    case 1: return build_Yxy_diagram_for(s, observer);
+    case 3: return build_uvprime_diagram_for(s, observer);
+    default: break;
+    }
+    const DiagramBuilder build = builder_for(s.System_No);
+    return build ? build(s) : DiagramFigure{};
+}
+
 } // namespace virelle

@@ -2,6 +2,7 @@
 // One builder per diagram system: settings in (read only), a new complete
 // figure out. Builders change no setting and report nothing.
 
+#include "colour/observers.h"
 #include "diagrams/figure.h"
 #include "settings/diagram_settings.h"
 
@@ -14,6 +15,13 @@ DiagramFigure build_Lab_diagram(const DiagramSettings& s);
 DiagramFigure build_HSV_wheel(const DiagramSettings& s);
 DiagramFigure build_HSV_cylinder(const DiagramSettings& s);
 
+// The two chromaticity diagrams for either observer: its spectral locus
+// bounds the coloured region and carries the wavelength marks, and the
+// title names the 10-degree one ("Yxy Diagram (Y=100, 10°)"). The forms
+// above are these for the 2-degree observer.
+DiagramFigure build_Yxy_diagram_for(const DiagramSettings& s, Observer observer);
+DiagramFigure build_uvprime_diagram_for(const DiagramSettings& s, Observer observer);
+
 // The luminance (white Y = 1) at which a chromaticity diagram shows its
 // colours: bright_Y / 100 for Yxy (bright_Y taken into 0..100), 0.5 for u'v'.
 double Yxy_luminance(const DiagramSettings& s);
@@ -24,5 +32,10 @@ using DiagramBuilder = DiagramFigure (*)(const DiagramSettings&);
 // The builder of a system of the system table, by its code; nullptr for a
 // code outside the table.
 DiagramBuilder builder_for(int code);
+
+// The builder's figure of settings.System_No, the chromaticity diagrams for
+// `observer` (the other systems have none); an empty figure for a code
+// outside the table.
+DiagramFigure build_for_observer(const DiagramSettings& s, Observer observer);
 
 } // namespace virelle

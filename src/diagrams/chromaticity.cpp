@@ -1,6 +1,8 @@
 // The two chromaticity diagrams, xy and u'v': the region inside the spectral
 // locus in its display colours at one luminance, white outside, the locus
-// outlined, with optional grid and wavelength marks.
+// outlined, with optional grid and wavelength marks. The locus, and so the
+// region and the marks, is that of the chosen observer; the colours of the
+// samples are the same for both.
 
 #include <algorithm>
 #include <cstdint>
@@ -77,11 +79,11 @@ std::vector<RGB> chromaticity_colours(const std::vector<std::uint8_t>& inside, c
     return colours;
 }
 
-DiagramFigure chromaticity_figure(const ChromaticityLayout& layout, const DiagramSettings& s,
+DiagramFigure chromaticity_figure(const ChromaticityLayout& layout, const DiagramSettings& s, Observer observer,
                                   const std::vector<double>& firsts, const std::vector<double>& seconds,
                                   std::vector<RGB> colours, std::string title)
 {
-    const SpectralLocus& locus = spectral_locus(layout.plane);
+    const SpectralLocus& locus = spectral_locus(layout.plane, observer);
     DiagramFigure fig;
     FlatPlot& plot = fig.plot.emplace<FlatPlot>();
     plot.raster = make_raster(firsts, seconds, std::move(colours));
@@ -125,6 +127,13 @@ DiagramFigure chromaticity_figure(const ChromaticityLayout& layout, const Diagra
     return fig;
 }
 
+// The title's note of the observer: none for the 2-degree one, so that its
+// titles stay as they always were.
+std::string observer_note(Observer observer)
+{
+    return observer == Observer::CIE1964_10 ? "10\u00b0" : "";
+}
+
 } // namespace
 
 double Yxy_luminance(const DiagramSettings& s)
@@ -134,29 +143,43 @@ double Yxy_luminance(const DiagramSettings& s)
 
 DiagramFigure build_Yxy_diagram(const DiagramSettings& s)
 {
+    return build_Yxy_diagram_for(s, Observer::CIE1931_2);
+}
+
+DiagramFigure build_Yxy_diagram_for(const DiagramSettings& s, Observer observer)
+{
     const ChromaticityLayout& layout = kXyLayout;
     const IntParam bright = std::clamp<IntParam>(s.bright_Y, 0, 100);
     const double Y = Yxy_luminance(s);
     const int n = sample_count(s, &DiagramSettings::xy_resolution);
     const auto xs = sample_axis(0.0, layout.first_last, n);
     const auto ys = sample_axis(0.0, layout.second_last, n);
-    const auto inside = inside_grid(spectral_locus(layout.plane), xs, ys);
+    const auto inside = inside_grid(spectral_locus(layout.plane, observer), xs, ys);
     auto colours = chromaticity_colours<xyY>(inside, xs, ys, Y,
                                              [](std::span<const xyY> in, std::span<XYZ> out) { xyY_to_XYZ(in, out); });
-    return chromaticity_figure(layout, s, xs, ys, std::move(colours), "Yxy Diagram (Y=" + canonical_text(bright) + ")");
+    const std::string note = observer_note(observer);
+    return chromaticity_figure(layout, s, observer, xs, ys, std::move(colours),
+                               "Yxy Diagram (Y=" + canonical_text(bright) + (note.empty() ? "" : ", " + note) + ")");
 }
 
 DiagramFigure build_uvprime_diagram(const DiagramSettings& s)
+{
+    return build_uvprime_diagram_for(s, Observer::CIE1931_2);
+}
+
+DiagramFigure build_uvprime_diagram_for(const DiagramSettings& s, Observer observer)
 {
     const ChromaticityLayout& layout = kUvLayout;
     const double Y = kUvprimeLuminance; // fixed; this diagram has no luminance setting
     const int n = sample_count(s, &DiagramSettings::uv_resolution);
     const auto us = sample_axis(0.0, layout.first_last, n);
     const auto vs = sample_axis(0.0, layout.second_last, n);
-    const auto inside = inside_grid(spectral_locus(layout.plane), us, vs);
+    const auto inside = inside_grid(spectral_locus(layout.plane, observer), us, vs);
     auto colours = chromaticity_colours<uvY>(
         inside, us, vs, Y, [](std::span<const uvY> in, std::span<XYZ> out) { uvprimeY_to_XYZ(in, out); });
-    return chromaticity_figure(layout, s, us, vs, std::move(colours), "u'v' Diagram");
+    const std::string note = observer_note(observer);
+    return chromaticity_figure(layout, s, observer, us, vs, std::move(colours),
+                               note.empty() ? "u'v' Diagram" : "u'v' Diagram (" + note + ")");
 }
 
 } // namespace virelle

@@ -185,9 +185,14 @@ struct SolidPlot {
     std::vector<ColourSurface> surfaces; // in any order: they are drawn by depth
 };
 
+// The look a figure is painted in: dark on white, or light on near-black
+// for slides. The plotting layer takes its colours from it.
+enum class Theme { Light, Dark };
+
 // One drawn diagram: a title and its typography over one plot area, flat
 // or solid. A new figure is an empty flat one.
 struct DiagramFigure {
+    Theme theme = Theme::Light;
     std::string title;
     FigureTypography typography;
     std::variant<FlatPlot, SolidPlot> plot;

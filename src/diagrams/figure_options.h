@@ -1,14 +1,15 @@
 #pragma once
 // What the user chooses about a figure beyond the diagram settings: plain
 // data, shared by the window (kept for the run) and the command line (one
-// figure). The builders never read it; add_overlays() (diagrams/overlays.h)
-// does.
+// figure). build_diagram() (diagrams/overlays.h) applies it: the observer
+// to the chromaticity diagrams' builders, then the theme and the overlays.
 
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "colour/observers.h"
+#include "diagrams/figure.h"
 #include "diagrams/points_file.h"
 
 namespace virelle {
@@ -36,9 +37,13 @@ struct OverlayChoice {
 };
 
 struct FigureOptions {
-    // The observer of the Planckian locus and of the illuminants' white
-    // points. The diagrams themselves are drawn for the 2-degree observer.
+    // The observer of the chromaticity diagrams: their spectral locus (the
+    // coloured region, the outline, the wavelength marks), the Planckian
+    // locus and the illuminants' white points. The gamut triangles stay in
+    // CIE 1931 xy, where they are defined. Other systems have none.
     Observer observer = Observer::CIE1931_2;
+    // Light, or dark for slides: every system.
+    Theme theme = Theme::Light;
     OverlayChoice overlays;
 };
 

@@ -12,6 +12,7 @@
 #include "colour/planckian.h"
 #include "colour/rgb_gamuts.h"
 #include "diagrams/builders.h"
+#include "diagrams/theme.h"
 
 namespace virelle {
 
@@ -96,13 +97,68 @@ struct Overlaying {
     double luminance; // the diagram's Y, for the colours of sample points
     std::vector<FigureElement> lines; // go under the builder's locus and wavelength dots
     std::vector<OverlayLabel> labels; // added after every mark
+
+    bool dark() const { return options.theme == Theme::Dark; }
+    bool inside_locus(PointF p) const
+    {
+        const ChromaPoint c{p.x, p.y};
+        return inside_points(spectral_locus(plane, options.observer).closed, {&c, 1}).front() != 0;
+    }
 };
+
+// A black line of the overlays. It lies over the diagram's colours; in the
+// dark theme a stretch of it that leaves the locus, over the background,
+// takes the theme's ink instead (the ends of the low isotemperature lines).
+// The line is cut where it crosses the locus, found by halving between
+// points on either side; steps longer than kLongestStep are looked into so
+// that no short excursion is missed.
+void add_black_line(Overlaying& o, const std::vector<PointF>& points, double width_pt)
+{
+    if (!o.dark() || points.size() < 2) {
+        o.lines.emplace_back(FigureLine{points, kBlack, width_pt});
+        return;
+    }
+    constexpr double kLongestStep = 0.004; // plane units
+    const RGB ink = theme_colours(o.options.theme).ink;
+    FigureLine run{{points.front()}, kBlack, width_pt};
+    bool inside = o.inside_locus(points.front());
+    run.colour = inside ? kBlack : ink;
+    const auto along = [](PointF a, PointF b, double t) {
+        return PointF{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)};
+    };
+    for (size_t i = 1; i < points.size(); ++i) {
+        const PointF a = points[i - 1], b = points[i];
+        const int steps = std::max(1, static_cast<int>(std::ceil(std::hypot(b.x - a.x, b.y - a.y) / kLongestStep)));
+        double t0 = 0;
+        for (int k = 1; k <= steps; ++k) {
+            const double t1 = static_cast<double>(k) / steps;
+            const bool in = o.inside_locus(along(a, b, t1));
+            if (in != inside) {
+                double lo = t0, hi = t1;
+                for (int n = 0; n < 40; ++n) {
+                    const double mid = (lo + hi) / 2;
+                    (o.inside_locus(along(a, b, mid)) == inside ? lo : hi) = mid;
+                }
+                const PointF cut = along(a, b, (lo + hi) / 2);
+                run.points.push_back(cut);
+                o.lines.emplace_back(std::move(run));
+                run = FigureLine{{cut}, in ? kBlack : ink, width_pt};
+                inside = in;
+            }
+            t0 = t1;
+        }
+        run.points.push_back(b);
+    }
+    o.lines.emplace_back(std::move(run));
+}
 
 // Each gamut in its palette colour; one that shares an edge with an earlier
 // gamut of the table (DCI-P3 with Display P3, Adobe RGB with sRGB) is dashed,
-// so the earlier one shows through the gaps. Under all of them a white
-// casing, so that each colour stands out from the diagram's own colours
-// (orange on the yellows, blue on the blues).
+// so the earlier one shows through the gaps. Under all of them a casing in
+// the paper's colour (white, or near-black in the dark theme), so that each
+// colour stands out from the diagram's own colours (orange on the yellows,
+// blue on the blues) and, where a triangle leaves the locus, blends into
+// the paper.
 void add_gamuts(Overlaying& o, std::vector<ShapeMarker>& whites)
 {
     const auto gamuts = rgb_gamuts();
@@ -133,7 +189,7 @@ void add_gamuts(Overlaying& o, std::vector<ShapeMarker>& whites)
     }
     for (const PolygonOutline& t : triangles) {
         PolygonOutline casing = t;
-        casing.colour = kWhite;
+        casing.colour = theme_colours(o.options.theme).paper;
         casing.width_pt = kGamutWidth + 2 * kCasing;
         casing.dash.clear();
         o.lines.emplace_back(std::move(casing));
@@ -169,22 +225,16 @@ void add_planckian(Overlaying& o)
     if (!o.options.overlays.planckian)
         return;
     const PlanckianLocus& locus = planckian_locus(o.options.observer);
-    FigureLine line;
-    line.points.reserve(locus.xy.size());
+    std::vector<PointF> line;
+    line.reserve(locus.xy.size());
     for (size_t i = 0; i < locus.xy.size(); ++i)
-        line.points.push_back(o.plane == ChromaticityPlane::xy ? PointF{locus.xy[i].x, locus.xy[i].y}
-                                                               : PointF{locus.uvprime[i].u, locus.uvprime[i].v});
-    line.colour = kBlack;
-    line.width_pt = kPlanckianWidth;
-    o.lines.emplace_back(std::move(line));
+        line.push_back(o.plane == ChromaticityPlane::xy ? PointF{locus.xy[i].x, locus.xy[i].y}
+                                                        : PointF{locus.uvprime[i].u, locus.uvprime[i].v});
+    add_black_line(o, line, kPlanckianWidth);
 
     for (const IsotemperatureLine& iso : isotemperature_lines(o.options.observer)) {
         const PointF below = in_plane(iso.below, o.plane), above = in_plane(iso.above, o.plane);
-        FigureLine segment;
-        segment.points = {below, above};
-        segment.colour = kBlack;
-        segment.width_pt = kIsotemperatureWidth;
-        o.lines.emplace_back(std::move(segment));
+        add_black_line(o, {below, above}, kIsotemperatureWidth);
         // Beyond the end above the locus first: those ends fan out further
         // apart than the ones below it. Else beyond the other end.
         OverlayLabel label;
@@ -234,8 +284,11 @@ void add_sample_points(Overlaying& o, std::vector<OverlayLabel>& sample_labels)
             m.edge_width_pt = kMarkerEdge;
         } else {
             // Strokes only: in the file's colour, else black (their own
-            // colour would vanish into the diagram's).
-            m.edge = p.fill_from_file ? p.fill : kBlack;
+            // colour would vanish into the diagram's), or the dark theme's
+            // ink on its background beyond the locus.
+            m.edge = p.fill_from_file                   ? p.fill
+                : o.dark() && !o.inside_locus(m.centre) ? theme_colours(o.options.theme).ink
+                                                        : kBlack;
             m.edge_width_pt = kStrokeMarkerWidth;
         }
         o.plot.elements.emplace_back(m);
@@ -320,12 +373,17 @@ void add_overlays(DiagramFigure& figure, const DiagramSettings& settings, const 
 
 DiagramFigure build_diagram(const DiagramSettings& settings, const FigureOptions& options)
 {
-    const DiagramBuilder build = builder_for(settings.System_No);
-    if (!build)
+    if (!builder_for(settings.System_No))
         return {};
-    DiagramFigure figure = build(settings);
-    add_overlays(figure, settings, options);
+    DiagramFigure figure = build_for_observer(settings, options.observer);
+    dress_figure(figure, settings, options);
     return figure;
+}
+
+void dress_figure(DiagramFigure& figure, const DiagramSettings& settings, const FigureOptions& options)
+{
+    apply_theme(figure, settings, options);
+    add_overlays(figure, settings, options);
 }
 
 } // namespace virelle

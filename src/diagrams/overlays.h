@@ -45,7 +45,13 @@ inline constexpr const char* kMacAdamLegend = "MacAdam ellipses (\u00d710)";
 // the figure as it is.
 void add_overlays(DiagramFigure& figure, const DiagramSettings& settings, const FigureOptions& options);
 
-// The builder of settings.System_No, then add_overlays.
+// What the options add to the figure that build_for_observer(settings,
+// options.observer) made: the theme (apply_theme, diagrams/theme.h), then
+// the overlays.
+void dress_figure(DiagramFigure& figure, const DiagramSettings& settings, const FigureOptions& options);
+
+// The figure of settings.System_No with every option: build_for_observer,
+// then dress_figure. An empty figure for a code outside the table.
 DiagramFigure build_diagram(const DiagramSettings& settings, const FigureOptions& options);
 
 } // namespace virelle

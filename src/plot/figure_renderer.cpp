@@ -27,6 +27,12 @@ FigureRenderer::Area FigureRenderer::make_area(const DiagramFigure& figure, cons
     return Area(std::in_place_type<FlatArea>, figure, style);
 }
 
+FigureRenderer::FigureRenderer(std::shared_ptr<const DiagramFigure> figure) :
+    FigureRenderer(figure ? figure : std::make_shared<const DiagramFigure>(),
+                   style_for(figure ? figure->theme : Theme::Light))
+{
+}
+
 FigureRenderer::FigureRenderer(std::shared_ptr<const DiagramFigure> figure, const PlotStyle& style) :
     figure_(figure ? std::move(figure) : std::make_shared<const DiagramFigure>()), style_(style),
     area_(make_area(*figure_, style_))

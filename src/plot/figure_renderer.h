@@ -36,8 +36,10 @@ struct PaintOptions {
 
 class FigureRenderer {
 public:
-    // No figure paints an empty flat one.
-    explicit FigureRenderer(std::shared_ptr<const DiagramFigure> figure, const PlotStyle& style = {});
+    // No figure paints an empty flat one. The style is that of the figure's
+    // theme unless one is given.
+    explicit FigureRenderer(std::shared_ptr<const DiagramFigure> figure);
+    FigureRenderer(std::shared_ptr<const DiagramFigure> figure, const PlotStyle& style);
     ~FigureRenderer();
     FigureRenderer(const FigureRenderer&) = delete;
     FigureRenderer& operator=(const FigureRenderer&) = delete;

@@ -628,7 +628,7 @@ void FlatArea::paint(QPainter& painter, const QRectF& canvas, double dpi, TextOu
 // frame and every other text.
 void FlatArea::draw_overlay_texts(QPainter& p, const FlatLayout& L, TextOutput output) const
 {
-    draw_overlay_labels(p, L.overlay.labels, style_, output);
+    draw_overlay_labels(p, L.overlay.labels, plot_, L.map, style_, output);
     if (L.overlay.legend)
         draw_legend(p, *L.overlay.legend, style_, L.px_per_pt, output);
 }

@@ -237,16 +237,75 @@ void draw_legend(QPainter& p, const LegendLayout& legend, const PlotStyle& style
         p.setPen(*pen);
         p.drawLine(key.line);
     }
-    if (const auto colour = to_qcolor(style.text))
+    if (const auto colour = to_qcolor(style.legend_text))
         for (const AreaText& t : legend.texts)
             draw_text(p, t.placed, *colour, output);
     p.restore();
 }
 
-void draw_overlay_labels(QPainter& p, const std::vector<AreaText>& labels, const PlotStyle& style, TextOutput output)
+namespace {
+
+double linear(double c)
 {
-    if (const auto colour = to_qcolor(style.text))
-        for (const AreaText& t : labels)
+    c = std::clamp(c, 0.0, 1.0);
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double luminance(const RGB& c)
+{
+    return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b);
+}
+
+// Contrast ratio of two relative luminances (1 to 21).
+double contrast(double a, double b)
+{
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+// The raster's sample under a point of the plot, if the raster covers it.
+const RGB* sample_at(const ColourRaster& r, const PointF& p)
+{
+    if (r.rows <= 0 || r.cols <= 0 || r.colours.size() < static_cast<size_t>(r.rows) * static_cast<size_t>(r.cols))
+        return nullptr;
+    const double tx = (p.x - r.x_first) / (r.x_last - r.x_first), ty = (p.y - r.y_first) / (r.y_last - r.y_first);
+    if (!(tx >= 0 && tx <= 1 && ty >= 0 && ty <= 1))
+        return nullptr;
+    const int col = std::min(r.cols - 1, static_cast<int>(tx * r.cols));
+    const int row = std::min(r.rows - 1, static_cast<int>(ty * r.rows));
+    return &r.at(row, col);
+}
+
+} // namespace
+
+double backdrop_luminance(const QRectF& box, const FlatPlot& plot, const AxisMap& map, const PlotStyle& style)
+{
+    constexpr int kAcross = 5, kDown = 3;
+    double sum = 0;
+    for (int j = 0; j < kDown; ++j) {
+        for (int i = 0; i < kAcross; ++i) {
+            const QPointF at(box.left() + (i + 0.5) / kAcross * box.width(),
+                             box.top() + (j + 0.5) / kDown * box.height());
+            const RGB* sample = sample_at(plot.raster, map.to_data(at));
+            sum += luminance(sample && has_colour(*sample) ? *sample : style.background);
+        }
+    }
+    return sum / (kAcross * kDown);
+}
+
+RGB label_colour(const QRectF& box, const FlatPlot& plot, const AxisMap& map, const PlotStyle& style)
+{
+    if (!style.labels_follow_backdrop)
+        return style.label_text;
+    const double under = backdrop_luminance(box, plot, map, style);
+    return contrast(luminance(style.text), under) > contrast(luminance(style.label_text), under) ? style.text
+                                                                                                 : style.label_text;
+}
+
+void draw_overlay_labels(QPainter& p, const std::vector<AreaText>& labels, const FlatPlot& plot, const AxisMap& map,
+                         const PlotStyle& style, TextOutput output)
+{
+    for (const AreaText& t : labels)
+        if (const auto colour = to_qcolor(label_colour(t.placed.box(), plot, map, style)))
             draw_text(p, t.placed, *colour, output);
 }
 

@@ -46,7 +46,18 @@ OverlayTexts lay_out_overlay_texts(const FlatPlot& plot, const AxisMap& map, con
 
 void draw_legend(QPainter& painter, const LegendLayout& legend, const PlotStyle& style, double px_per_pt,
                  TextOutput output);
-void draw_overlay_labels(QPainter& painter, const std::vector<AreaText>& labels, const PlotStyle& style,
-                         TextOutput output);
+// Each label in style.label_text; where the style lets labels follow their
+// backdrop, in style.text instead when that stands out more from what lies
+// under the label (label_colour).
+void draw_overlay_labels(QPainter& painter, const std::vector<AreaText>& labels, const FlatPlot& plot,
+                         const AxisMap& map, const PlotStyle& style, TextOutput output);
+
+// Relative luminance (0 black, 1 white) of what lies under `box`, device px:
+// the plot's raster samples where the raster covers it, the background
+// elsewhere; the mean over a 5 x 3 grid of points of the box.
+double backdrop_luminance(const QRectF& box, const FlatPlot& plot, const AxisMap& map, const PlotStyle& style);
+
+// The colour of a label with that box, as draw_overlay_labels writes it.
+RGB label_colour(const QRectF& box, const FlatPlot& plot, const AxisMap& map, const PlotStyle& style);
 
 } // namespace virelle::plot

@@ -23,6 +23,8 @@
 #include <QPen>
 
 #include "colour/types.h"
+#include "diagrams/figure.h"
+#include "diagrams/theme.h"
 
 namespace virelle::plot {
 
@@ -57,9 +59,16 @@ struct PlotStyle {
     std::string_view default_family = "DejaVu Sans"; // a FigureText that names no family
 
     // Overlays of the flat area: the legend box (top right of the plot area)
-    // and the labels that give way.
+    // and the labels that give way. Both lie over the diagram's colours, as
+    // the overlays' black lines do, so they keep dark text on light in
+    // either theme.
     RGB legend_background{1, 1, 1}; // white
     RGB legend_frame{0.25, 0.25, 0.25}; // dark grey
+    RGB legend_text{0, 0, 0}; // black
+    RGB label_text{0, 0, 0}; // black: an overlay label
+    // Whether a label that lies on something dark (the paper of the dark
+    // theme, a dark stretch of the colours) is written in `text` instead.
+    bool labels_follow_backdrop = false;
     double legend_frame_width_pt = 0.5; // pt
     double legend_inset_pt = 5; // pt, the plot area's top and right edges to the box
     double legend_pad_pt = 4; // pt, the frame to the keys and texts
@@ -85,6 +94,26 @@ struct PlotStyle {
         double least_zoom = 0.5; // the 3-D box shrinks no further than this to fit the canvas
     } solid;
 };
+
+// The style of a theme. Light is the default PlotStyle. Dark, for slides:
+// the theme's near-black paper, light text, frame and ticks, the same light
+// grey grid (so the grid over the colours looks as it does on white), darker
+// 3-D panes; the overlays' legend keeps its light box (its keys are
+// the overlays' black lines), and each overlay label takes whichever of
+// black and the light text stands out from what lies under it.
+inline PlotStyle style_for(Theme theme)
+{
+    PlotStyle style;
+    if (theme != Theme::Dark)
+        return style;
+    const ThemeColours& c = theme_colours(theme);
+    style.background = c.paper;
+    style.text = c.ink;
+    style.frame = c.ink;
+    style.labels_follow_backdrop = true;
+    style.solid.pane = {RGB{0.22, 0.22, 0.22}, RGB{0.17, 0.17, 0.17}, RGB{0.195, 0.195, 0.195}};
+    return style;
+}
 
 // Whether c is a colour at all (no channel is not a number).
 inline bool has_colour(const RGB& c)

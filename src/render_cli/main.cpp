@@ -88,6 +88,13 @@ constexpr OptionSpec kOptions[] = {
      "4000, 5000, 6500 and 10000 K reaching Duv -0.02 to 0.02"},
     {"macadam", nullptr, "Yxy and u'v': the 25 MacAdam (1942) ellipses, drawn ten times enlarged"},
     {"points", "FILE", "Yxy and u'v': sample points from a CSV file (see below)"},
+    {"observer", "1931|1964",
+     "Yxy and u'v': the standard observer, CIE 1931 2\u00b0 (the default) or CIE 1964 10\u00b0, of the spectral "
+     "locus, the wavelength marks, the Planckian locus and the white points; the gamut triangles stay in CIE 1931 "
+     "xy"},
+    {"theme", "light|dark",
+     "light (the default) or dark, for slides: a near-black background with light texts and lines; the diagram's "
+     "colours stay as they are"},
     {"h,help", nullptr, "this text"},
     {"version", nullptr, "the program's version"},
 };
@@ -224,6 +231,7 @@ std::string help_text()
                       "                     [--size WIDTHxHEIGHT] [--dpi N] [--text-as-paths]\n"
                       "                     [--gamut NAME[,NAME...]] [--white-point NAME[,NAME...]]\n"
                       "                     [--planckian] [--macadam] [--points FILE]\n"
+                      "                     [--observer 1931|1964] [--theme light|dark]\n"
                       "\n"
                       "Draws one diagram and writes it to FILE: .png, .jpg, .tif (raster, at the\n"
                       "given resolution), .svg or .pdf (vector). With -o - the file goes to standard\n"
@@ -242,8 +250,9 @@ std::string help_text()
            "a setting of another system is refused:\n";
     out += settings_help();
     out += "\n"
-           "Overlays (--gamut, --white-point, --planckian, --macadam, --points) go on the\n"
-           "two chromaticity diagrams, Yxy and u'v'; any other system refuses them.\n"
+           "Overlays (--gamut, --white-point, --planckian, --macadam, --points) and\n"
+           "--observer go on the two chromaticity diagrams, Yxy and u'v'; any other\n"
+           "system refuses them. --theme goes on every system.\n"
            "\n"
            "A points file is CSV text (commas, or semicolons with decimal commas), a\n"
            "header line naming the columns, then one point per line: x and y, or u' and\n"
@@ -520,6 +529,35 @@ std::optional<Refusal> read_figure_options(const QCommandLineParser& parser, Req
     return std::nullopt;
 }
 
+// The observer (chromaticity diagrams only, as the overlays) and the theme
+// (every system).
+std::optional<Refusal> read_observer_and_theme(const QCommandLineParser& parser, Request& request)
+{
+    if (parser.isSet(QStringLiteral("observer"))) {
+        const std::string v = argument_bytes(parser.value(QStringLiteral("observer")));
+        if (!overlay_plane(request.system->code))
+            return Refusal{kExitUsage,
+                           "--observer: " + std::string(request.system->radio_text) +
+                               " is not a chromaticity diagram (the observer applies to Yxy and u'v')"};
+        if (v == "1931")
+            request.figure_options.observer = Observer::CIE1931_2;
+        else if (v == "1964")
+            request.figure_options.observer = Observer::CIE1964_10;
+        else
+            return Refusal{kExitUsage, "--observer " + in_quotes(v) + ": use 1931 (2\u00b0) or 1964 (10\u00b0)"};
+    }
+    if (parser.isSet(QStringLiteral("theme"))) {
+        const std::string v = argument_bytes(parser.value(QStringLiteral("theme")));
+        if (lower(v) == "light")
+            request.figure_options.theme = Theme::Light;
+        else if (lower(v) == "dark")
+            request.figure_options.theme = Theme::Dark;
+        else
+            return Refusal{kExitUsage, "--theme " + in_quotes(v) + ": use light or dark"};
+    }
+    return std::nullopt;
+}
+
 std::variant<Request, Refusal> read_request(const QCommandLineParser& parser)
 {
     Request request;
@@ -543,6 +581,8 @@ std::variant<Request, Refusal> read_request(const QCommandLineParser& parser)
     if (auto refusal = resolve_settings(parser.values(QStringLiteral("set")), request))
         return *refusal;
     if (auto refusal = read_figure_options(parser, request))
+        return *refusal;
+    if (auto refusal = read_observer_and_theme(parser, request))
         return *refusal;
     return request;
 }

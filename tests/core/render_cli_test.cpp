@@ -752,3 +752,67 @@ TEST(RenderCli, HelpListsTheOverlaysAndTheNamesTheyTake)
                     flat.contains(QString::fromUtf8(i.name.data(), i.name.size()) + ";"))
             << i.name;
 }
+
+// --observer on the chromaticity diagrams only.
+TEST(RenderCli, ObserverGoesOnTheChromaticityDiagramsOnly)
+{
+    QTemporaryDir dir;
+    const auto out = [&](const QString& name) { return dir.filePath(name); };
+    for (const char* system : {"yxy", "uv"}) {
+        const QString plain = out(QString("%1.png").arg(system));
+        ASSERT_EQ(render({system, "--dpi", "50", "-o", plain}).status, 0);
+        const QString two = out(QString("%1-1931.png").arg(system));
+        const QString ten = out(QString("%1-1964.png").arg(system));
+        EXPECT_EQ(render({system, "--dpi", "50", "--observer", "1931", "-o", two}).status, 0);
+        const Outcome r = render({system, "--dpi", "50", "--observer=1964", "-o", ten});
+        EXPECT_EQ(r.status, 0) << r.err.toStdString();
+        EXPECT_EQ(QImage(two), QImage(plain)) << system;
+        EXPECT_NE(QImage(ten), QImage(plain)) << system;
+    }
+    for (const char* system : {"luv", "lab", "hsv2d", "hsv3d"}) {
+        const Outcome r = render({system, "--observer", "1964", "-o", out("refused.png")});
+        EXPECT_EQ(r.status, 2) << system;
+        EXPECT_TRUE(r.err.contains("--observer: ")) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("is not a chromaticity diagram")) << r.err.toStdString();
+        EXPECT_FALSE(QFile::exists(out("refused.png")));
+    }
+    for (const QStringList& bad : {QStringList{"yxy", "--observer", "10"}, QStringList{"uv", "--observer", "2"}}) {
+        const Outcome r = render(bad + QStringList{"-o", out("bad.png")});
+        EXPECT_EQ(r.status, 2) << bad.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains(bad[1] + " ")) << r.err.toStdString();
+        EXPECT_FALSE(QFile::exists(out("bad.png")));
+    }
+
+    const Outcome help = render({"--help"});
+    EXPECT_TRUE(help.out.contains("  --observer 1931|1964"));
+}
+
+// --theme on every system: dark paints the near-black background; light is
+// the default picture.
+TEST(RenderCli, ThemeGoesOnEverySystem)
+{
+    QTemporaryDir dir;
+    const auto out = [&](const QString& name) { return dir.filePath(name); };
+    for (const DiagramSystem& sys : diagram_systems()) {
+        const QString alias = QString::fromUtf8(sys.alias.data(), static_cast<qsizetype>(sys.alias.size()));
+        const QString plain = out(alias + "-plain.png"), light = out(alias + "-light.png");
+        const QString dark = out(alias + "-dark.png");
+        ASSERT_EQ(render({alias, "--dpi", "50", "-o", plain}).status, 0);
+        ASSERT_EQ(render({alias, "--dpi", "50", "--theme", "light", "-o", light}).status, 0);
+        const Outcome r = render({alias, "--dpi", "50", "--theme", "Dark", "-o", dark});
+        ASSERT_EQ(r.status, 0) << r.err.toStdString();
+        EXPECT_EQ(QImage(light), QImage(plain)) << sys.radio_text;
+        const QImage d(dark);
+        ASSERT_FALSE(d.isNull());
+        EXPECT_EQ(d.pixel(0, 0) & 0xffffffu, 0x141414u) << sys.radio_text;
+        EXPECT_EQ(QImage(plain).pixel(0, 0) & 0xffffffu, 0xffffffu) << sys.radio_text;
+    }
+    for (const QStringList& bad : {QStringList{"yxy", "--theme", "grey"}, QStringList{"lab", "--theme", ""}}) {
+        const Outcome r = render(bad + QStringList{"-o", out("bad.png")});
+        EXPECT_EQ(r.status, 2) << bad.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains("--theme ")) << r.err.toStdString();
+        EXPECT_FALSE(QFile::exists(out("bad.png")));
+    }
+    const Outcome help = render({"--help"});
+    EXPECT_TRUE(help.out.contains("  --theme light|dark"));
+}

@@ -69,9 +69,10 @@ QString write_file(const QTemporaryDir& dir, const char* name, const QByteArray&
 
 } // namespace
 
-// Right click on the canvas (and the Menu key) opens the menu on Yxy and
-// u'v' only, over the canvas; elsewhere there is none, and a right click
-// outside the canvas opens nothing.
+// Right click on the canvas (and the Menu key) opens the canvas's menu, over
+// the canvas only: on Yxy and u'v' the overlay menu, on the other systems a
+// menu with the dark theme's entry alone. A right click outside the canvas
+// opens nothing.
 TEST(OverlayMenu, OnlyTheChromaticityDiagramsHaveIt)
 {
     for (const DiagramSystem& sys : diagram_systems()) {
@@ -81,13 +82,17 @@ TEST(OverlayMenu, OnlyTheChromaticityDiagramsHaveIt)
         w.offer_overlays(s, options);
         std::vector<QPoint> popped; // global positions
         w.set_menu_runner([&](QMenu& menu, const QPoint& at) {
-            EXPECT_EQ(&menu, w.overlay_menu());
+            EXPECT_EQ(&menu, w.canvas_menu());
             popped.push_back(at);
         });
         w.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
         const bool chromaticity = sys.code == 1 || sys.code == 3;
         ASSERT_EQ(w.overlay_menu() != nullptr, chromaticity) << sys.radio_text;
+        ASSERT_NE(w.canvas_menu(), nullptr) << sys.radio_text;
+        if (chromaticity) {
+            EXPECT_EQ(w.canvas_menu(), w.overlay_menu());
+        }
 
         // As Qt delivers them: to the widget under the mouse, or to the one
         // with the focus for the Menu key, and on to its parents.
@@ -101,18 +106,28 @@ TEST(OverlayMenu, OnlyTheChromaticityDiagramsHaveIt)
                                    w.save_button()->mapToGlobal(QPoint(0, 0)));
         QApplication::sendEvent(w.save_button(), &menu_key);
 
-        if (!chromaticity) {
-            EXPECT_TRUE(popped.empty()) << sys.radio_text;
-            continue;
-        }
         ASSERT_EQ(popped.size(), 2u) << sys.radio_text << ": the canvas and the Menu key, not the button";
         EXPECT_EQ(popped[0], w.canvas()->mapToGlobal(on));
         EXPECT_TRUE(QRect(w.canvas()->mapToGlobal(QPoint(0, 0)), w.canvas()->size()).contains(popped[1]));
 
-        for (const char* name : {"gamut:srgb", "gamut:prophoto", "white-point:D65", "white-point:E", "planckian",
-                                 "macadam", "load-points", "clear-points"})
+        EXPECT_NE(w.canvas_menu()->findChild<QAction*>("dark-theme"), nullptr) << sys.radio_text;
+        if (!chromaticity) {
+            EXPECT_EQ(w.canvas_menu()->actions().size(), 1) << sys.radio_text;
+            EXPECT_EQ(w.canvas_menu()->findChild<QAction*>("observer:1964"), nullptr) << sys.radio_text;
+            continue;
+        }
+        for (const char* name :
+             {"gamut:srgb", "gamut:prophoto", "white-point:D65", "white-point:E", "planckian", "macadam", "load-points",
+              "clear-points", "observer:1931", "observer:1964", "dark-theme"})
             EXPECT_NE(w.overlay_menu()->entry(QString::fromLatin1(name)), nullptr) << name;
     }
+    // A notice in place of a figure has no menu.
+    DiagramSettings s = small(1);
+    s.System_No = 42;
+    FigureOptions options;
+    DiagramWindow w(s, build_figure(s));
+    w.offer_overlays(s, options);
+    EXPECT_EQ(w.canvas_menu(), nullptr);
 }
 
 // An entry changes the run's choice and the figure at once; turned off

@@ -1,0 +1,79 @@
+#include "diagrams/theme.h"
+
+#include <cmath>
+#include <variant>
+
+#include "colour/spectral_locus.h"
+#include "diagrams/figure_options.h"
+#include "diagrams/overlays.h"
+#include "diagrams/sample_grid.h"
+#include "settings/diagram_settings.h"
+
+namespace virelle {
+
+namespace {
+
+bool is_black(const RGB& c)
+{
+    return c == kBlack;
+}
+
+void ink(RGB& colour, const RGB& with)
+{
+    if (is_black(colour))
+        colour = with;
+}
+
+} // namespace
+
+std::vector<std::uint8_t> masked_samples(const ColourRaster& raster, int system_code, Observer observer)
+{
+    if (raster.rows <= 0 || raster.cols <= 0)
+        return {};
+    const auto xs = sample_axis(raster.x_first, raster.x_last, raster.cols);
+    const auto ys = sample_axis(raster.y_first, raster.y_last, raster.rows);
+    if (const auto plane = overlay_plane(system_code)) {
+        auto inside = inside_grid(spectral_locus(*plane, observer), xs, ys);
+        for (auto& flag : inside)
+            flag = !flag;
+        return inside;
+    }
+    if (system_code == 5) {
+        // As the wheel's builder: strictly outside the unit circle.
+        std::vector<std::uint8_t> outside;
+        outside.reserve(xs.size() * ys.size());
+        for (const double y : ys)
+            for (const double x : xs)
+                outside.push_back(std::sqrt(x * x + y * y) > 1.0);
+        return outside;
+    }
+    return {};
+}
+
+void apply_theme(DiagramFigure& figure, const DiagramSettings& settings, const FigureOptions& options)
+{
+    figure.theme = options.theme;
+    if (options.theme == Theme::Light)
+        return;
+    auto* plot = std::get_if<FlatPlot>(&figure.plot);
+    if (!plot)
+        return; // a solid figure has nothing masked; the panes are the painter's
+    const ThemeColours& colours = theme_colours(options.theme);
+    ColourRaster& raster = plot->raster;
+    const auto masked = masked_samples(raster, settings.System_No, options.observer);
+    for (size_t i = 0; i < masked.size() && i < raster.colours.size(); ++i)
+        if (masked[i])
+            raster.colours[i] = colours.paper;
+    for (FigureElement& e : plot->elements) {
+        if (auto* line = std::get_if<FigureLine>(&e)) {
+            ink(line->colour, colours.ink);
+        } else if (auto* dot = std::get_if<DotMarker>(&e)) {
+            ink(dot->fill, colours.ink);
+            ink(dot->edge, colours.ink);
+        } else if (auto* circle = std::get_if<CircleOutline>(&e)) {
+            ink(circle->colour, colours.ink);
+        }
+    }
+}
+
+} // namespace virelle

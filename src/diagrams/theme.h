@@ -1,0 +1,55 @@
+#pragma once
+// The theme of a figure: light (as the builders draw it) or dark, for
+// slides. The plotting layer paints the canvas, texts, frame, ticks and grid
+// in the theme's colours (plot::style_for); what lies in the figure itself
+// is changed here: the samples that show no colour of their own take the
+// paper's colour, and the lines that lie on the paper take its ink.
+
+#include <cstdint>
+#include <vector>
+
+#include "colour/observers.h"
+#include "colour/types.h"
+#include "diagrams/figure.h"
+
+namespace virelle {
+
+struct DiagramSettings;
+struct FigureOptions;
+
+// Paper: the canvas, and the samples a builder masks. Ink: the builder's
+// black lines and dots that lie on the paper (the spectral locus and its
+// wavelength dots, the colour wheel's rim and ticks).
+struct ThemeColours {
+    RGB paper;
+    RGB ink;
+};
+
+inline constexpr ThemeColours kLightColours{{1, 1, 1}, {0, 0, 0}};
+// Near-black paper (#141414) and light grey ink (#e6e6e6): projectors
+// wash out pure black, and pure white lines glare on it.
+inline constexpr ThemeColours kDarkColours{{20 / 255.0, 20 / 255.0, 20 / 255.0},
+                                           {230 / 255.0, 230 / 255.0, 230 / 255.0}};
+
+constexpr const ThemeColours& theme_colours(Theme theme)
+{
+    return theme == Theme::Dark ? kDarkColours : kLightColours;
+}
+
+// The samples of a builder's raster that it masked (made white whatever
+// their colour), 1 each, row by row as the raster: outside the spectral
+// locus of `observer` on the chromaticity diagrams (system 1 and 3), outside
+// the unit circle on the colour wheel (5). Worked out again from the
+// raster's own sample axes with the builders' tests, so it is exact; empty
+// for the other systems, which mask nothing in practice.
+std::vector<std::uint8_t> masked_samples(const ColourRaster& raster, int system_code, Observer observer);
+
+// The figure that the builder of settings.System_No made for
+// options.observer, in options.theme: the figure records its theme, and for
+// the dark one its masked samples take the paper's colour and its black
+// lines, circles and dots the ink (reference lines, which lie over the
+// colours, keep theirs). Called before add_overlays, whose lines lie over
+// the colours and keep their own. The light theme changes nothing.
+void apply_theme(DiagramFigure& figure, const DiagramSettings& settings, const FigureOptions& options);
+
+} // namespace virelle
