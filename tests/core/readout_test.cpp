@@ -2,9 +2,9 @@
 // drawn, inside / outside / clipped, CCT and Duv, the dominant wavelength,
 // the wheel's hue and saturation, the 3-D view.
 
+#include <cctype>
 #include <cmath>
 #include <memory>
-#include <regex>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -48,9 +48,16 @@ PointF uv_of(const xyChroma& c)
 // The number after `name` in a text ("CCT 6504 K" -> 6504), NaN if none.
 double number_after(const std::string& text, const std::string& name)
 {
-    const std::regex re(name + " ([-+]?[0-9]+(\\.[0-9]+)?)");
-    std::smatch m;
-    return std::regex_search(text, m, re) ? std::stod(m[1]) : std::nan("");
+    // Plain scanning: GCC 12 raises a false uninitialised warning inside <regex>.
+    const std::string key = name + " ";
+    for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1)) {
+        std::size_t p = at + key.size();
+        if (p < text.size() && (text[p] == '+' || text[p] == '-'))
+            ++p;
+        if (p < text.size() && std::isdigit(static_cast<unsigned char>(text[p])))
+            return std::stod(text.substr(at + key.size()));
+    }
+    return std::nan("");
 }
 
 } // namespace
