@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <jerror.h>
 #include <memory>
@@ -86,10 +87,16 @@ std::vector<std::uint8_t> zlib_of(const std::uint8_t* data, size_t size, int lev
     Compressor z(level);
     if (!z.c)
         throw std::bad_alloc();
-    // Room for the worst case, of which the pages never written cost nothing.
-    Bytes room(libdeflate_zlib_compress_bound(z.c, size));
-    const size_t n = libdeflate_zlib_compress(z.c, data, size, room.data.get(), room.size);
-    return std::vector<std::uint8_t>(room.data.get(), room.data.get() + n);
+    // Room for the worst case, of which the pages never written cost nothing:
+    // from malloc, in small pages (a large C++ block would take huge pages,
+    // and hold memory that is never written).
+    const size_t bound = libdeflate_zlib_compress_bound(z.c, size);
+    const std::unique_ptr<void, decltype(&std::free)> room(std::malloc(bound), &std::free);
+    if (!room)
+        throw std::bad_alloc();
+    const size_t n = libdeflate_zlib_compress(z.c, data, size, room.get(), bound);
+    const auto* out = static_cast<const std::uint8_t*>(room.get());
+    return std::vector<std::uint8_t>(out, out + n);
 }
 
 // The iCCP chunk's data, once: keyword, separator, method 0, zlib profile.

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <new>
 
+#include "memory/large_blocks.h"
+
 namespace virelle::plot {
 
 std::vector<std::uint32_t> sort_far_to_near(std::span<const float> keys, std::span<const std::uint32_t> ids)
@@ -173,7 +175,7 @@ QImage render_cells(std::span<const CellQuad> cells, const PlaneToPixels& map, Q
     factor = std::clamp(factor, 1, 4);
     if (size.isEmpty())
         return {};
-    QImage img(size, QImage::Format_ARGB32_Premultiplied);
+    QImage img = memory::new_image(size, QImage::Format_ARGB32_Premultiplied);
     if (img.isNull())
         throw std::bad_alloc(); // as the band buffer below would
 

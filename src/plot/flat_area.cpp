@@ -11,6 +11,7 @@
 #include <QPen>
 #include <QPolygonF>
 
+#include "memory/large_blocks.h"
 #include "plot/markers.h"
 
 namespace virelle::plot {
@@ -278,7 +279,7 @@ QImage raster_to_image(const ColourRaster& raster, const RGB& none)
     if (raster.rows <= 0 || raster.cols <= 0 ||
         raster.colours.size() != static_cast<size_t>(raster.rows) * static_cast<size_t>(raster.cols))
         return {};
-    QImage img(raster.cols, raster.rows, QImage::Format_RGB32);
+    QImage img = memory::new_image(QSize(raster.cols, raster.rows), QImage::Format_RGB32);
     if (img.isNull())
         return {};
     for (int j = 0; j < raster.rows; ++j) {

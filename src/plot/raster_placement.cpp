@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "memory/large_blocks.h"
+
 namespace virelle::plot {
 
 namespace {
@@ -93,7 +95,7 @@ PlacedRaster place_raster(const QImage& samples, double x0, double x1, double y0
     const AxisCells Y = axis_cells(y0, y1, src.height(), clip.top(), clip.bottom() + 1);
     if (X.pixels() == 0 || Y.pixels() == 0)
         return placed;
-    QImage out(X.pixels(), Y.pixels(), QImage::Format_RGB32);
+    QImage out = memory::new_image(QSize(X.pixels(), Y.pixels()), QImage::Format_RGB32);
     if (out.isNull())
         throw std::bad_alloc();
     const int w = X.pixels(), h = Y.pixels();
