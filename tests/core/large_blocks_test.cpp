@@ -2,6 +2,7 @@
 // huge pages over their whole 2 MiB stretches; told apart from the C
 // library's blocks when freed; pictures on them behave as any other.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -76,7 +77,37 @@ TEST(LargeBlocks, AreAlignedAdvisedOverWholeHugePagesAndGivenBack)
         EXPECT_TRUE(memory::free_large(block)) << c.bytes;
         EXPECT_FALSE(memory::free_large(block)) << c.bytes << ": freed twice";
     }
-    EXPECT_EQ(memory::allocate_large(kHugePage - 1), nullptr); // small blocks are the C library's
+    EXPECT_EQ(memory::allocate_large(memory::kPooledBlock - 1), nullptr); // small blocks are the C library's
+}
+
+TEST(LargeBlocks, SmallerOnesShareChunksOfHugePagesAndAreReused)
+{
+    // Three blocks that fit one chunk side by side, without overlapping.
+    const std::size_t sizes[] = {memory::kPooledBlock, 700 << 10, kHugePage - memory::kPooledBlock - (700 << 10)};
+    std::vector<unsigned char*> blocks;
+    for (const std::size_t bytes : sizes) {
+        auto* b = static_cast<unsigned char*>(memory::allocate_large(bytes));
+        ASSERT_NE(b, nullptr) << bytes;
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(b) % memory::kPoolUnit, 0u) << bytes;
+        EXPECT_TRUE(advised_huge(b)) << bytes;
+        std::fill(b, b + bytes, static_cast<unsigned char>(blocks.size() + 1));
+        blocks.push_back(b);
+    }
+    for (std::size_t i = 0; i < blocks.size(); ++i)
+        for (std::size_t j = 0; j < blocks.size(); ++j)
+            if (i != j) {
+                EXPECT_TRUE(blocks[j] + sizes[j] <= blocks[i] || blocks[i] + sizes[i] <= blocks[j]) << i << ", " << j;
+            }
+    for (std::size_t i = 0; i < blocks.size(); ++i)
+        EXPECT_EQ(blocks[i][sizes[i] - 1], i + 1) << "block " << i << " was overwritten";
+    // A block freed in the middle is the room for the next one of its size.
+    EXPECT_FALSE(memory::free_large(blocks[1] + memory::kPoolUnit)); // not a block's start
+    EXPECT_TRUE(memory::free_large(blocks[1]));
+    EXPECT_FALSE(memory::free_large(blocks[1]));
+    void* again = memory::allocate_large(sizes[1]);
+    EXPECT_EQ(again, blocks[1]);
+    for (void* b : {again, static_cast<void*>(blocks[0]), static_cast<void*>(blocks[2])})
+        EXPECT_TRUE(memory::free_large(b));
 }
 
 TEST(LargeBlocks, OtherPointersAreNotTaken)
