@@ -191,15 +191,18 @@ QImage render_cells(std::span<const CellQuad> cells, const PlaneToPixels& map, Q
     if (band.col_lo >= band.col_hi || clip_row_lo >= clip_row_hi)
         return img;
 
-    // Bands of whole pixel rows keep the buffer near 16 MB at any size.
+    // Bands of whole pixel rows keep the buffer near 16 MB at any size, and
+    // no larger than the rows to fill.
     constexpr size_t kBandSamples = size_t{4} << 20;
-    const int band_rows = std::max(factor, static_cast<int>(kBandSamples / static_cast<size_t>(ws)) / factor * factor);
+    const int first = clip_row_lo / factor * factor;
+    const int rows_to_fill = (clip_row_hi - first + factor - 1) / factor * factor;
+    const int band_rows = std::min(
+        rows_to_fill, std::max(factor, static_cast<int>(kBandSamples / static_cast<size_t>(ws)) / factor * factor));
     // Samples per pixel folded into the mapping.
     const auto f = static_cast<float>(factor);
     const PlaneToPixels sample_map{map.ax * f, map.bx * f, map.ay * f, map.by * f};
     std::vector<std::uint32_t> buffer(static_cast<size_t>(band_rows) * ws);
     band.data = buffer.data();
-    const int first = clip_row_lo / factor * factor;
     for (int top = first; top < clip_row_hi; top += band_rows) {
         const int bottom = std::min(top + band_rows, hs);
         std::fill(buffer.begin(), buffer.begin() + static_cast<ptrdiff_t>(bottom - top) * ws, 0u);
@@ -224,7 +227,7 @@ CellVisibility visible_cells(std::span<const CellQuad> cells, const PlaneToPixel
     // one; in bands of rows, like render_cells.
     const int w = size.width(), h = size.height();
     constexpr size_t kBandSamples = size_t{4} << 20;
-    const int band_rows = std::max(1, static_cast<int>(kBandSamples / static_cast<size_t>(w)));
+    const int band_rows = std::min(h, std::max(1, static_cast<int>(kBandSamples / static_cast<size_t>(w))));
     std::vector<std::uint32_t> buffer(static_cast<size_t>(band_rows) * static_cast<size_t>(w));
     Band band;
     band.data = buffer.data();
