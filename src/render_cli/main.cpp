@@ -620,26 +620,50 @@ std::optional<Refusal> write_to_standard_output(const plot::FigureRenderer& rend
     return std::nullopt;
 }
 
-std::optional<Refusal> render(const Request& request, char* program)
-{
-    // Always drawn off screen: an inherited platform (xcb without a display,
-    // wayland without a compositor, a misspelt name) would abort the start.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qInstallMessageHandler(quiet_qt_messages);
-    int qt_argc = 1;
-    char* qt_argv[] = {program, nullptr};
-    QGuiApplication app(qt_argc, qt_argv);
+// Draws requests and writes their files. What painting needs (an application
+// off screen: the platform, the fonts) is set up at the first request and
+// kept for the others; each figure and its picture go with its request.
+class FigureWriter {
+public:
+    explicit FigureWriter(char* program) : qt_argv_{program, nullptr} { }
 
-    plot::FigureRenderer renderer(
-        std::make_shared<const DiagramFigure>(build_diagram(request.settings, request.figure_options)));
-    const QSizeF size_in(request.width_px / 100.0, request.height_px / 100.0);
-    if (request.output == kStandardOutput)
-        return write_to_standard_output(renderer, request, size_in);
-    const auto written = exporting::write_figure(renderer, request.output, size_in, export_options(request));
-    if (!written.ok)
-        return write_failure(written.error);
-    return std::nullopt;
-}
+    std::optional<Refusal> write(const Request& request)
+    {
+        try {
+            start();
+            plot::FigureRenderer renderer(
+                std::make_shared<const DiagramFigure>(build_diagram(request.settings, request.figure_options)));
+            const QSizeF size_in(request.width_px / 100.0, request.height_px / 100.0);
+            if (request.output == kStandardOutput)
+                return write_to_standard_output(renderer, request, size_in);
+            const auto written = exporting::write_figure(renderer, request.output, size_in, export_options(request));
+            if (!written.ok)
+                return write_failure(written.error);
+            return std::nullopt;
+        } catch (const std::bad_alloc&) {
+            // Building the figure itself found no memory (painting and writing
+            // say so in their own words).
+            return write_failure("not enough memory to build the " + std::string(request.system->radio_text) +
+                                 " diagram");
+        }
+    }
+
+private:
+    void start()
+    {
+        if (app_)
+            return;
+        // Always drawn off screen: an inherited platform (xcb without a display,
+        // wayland without a compositor, a misspelt name) would abort the start.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qInstallMessageHandler(quiet_qt_messages);
+        app_ = std::make_unique<QGuiApplication>(qt_argc_, qt_argv_);
+    }
+
+    int qt_argc_ = 1; // QGuiApplication keeps a reference to it
+    char* qt_argv_[2];
+    std::unique_ptr<QGuiApplication> app_;
+};
 
 int refuse(const Refusal& refusal)
 {
@@ -683,14 +707,8 @@ int main(int argc, char** argv)
     const auto request = read_request(parser);
     if (const auto* refusal = std::get_if<Refusal>(&request))
         return refuse(*refusal);
-    try {
-        if (const auto failure = render(std::get<Request>(request), argv[0]))
-            return refuse(*failure);
-    } catch (const std::bad_alloc&) {
-        // Building the figure itself found no memory (painting and writing
-        // say so in their own words).
-        return refuse(write_failure("not enough memory to build the " +
-                                    std::string(std::get<Request>(request).system->radio_text) + " diagram"));
-    }
+    FigureWriter writer(argv[0]);
+    if (const auto failure = writer.write(std::get<Request>(request)))
+        return refuse(*failure);
     return kExitOk;
 }
