@@ -24,6 +24,7 @@
 #include "diagrams/builders.h"
 #include "diagrams/figure.h"
 #include "diagrams/figure_options.h"
+#include "diagrams/gamut_boundary.h"
 #include "diagrams/overlays.h"
 #include "diagrams/points_file.h"
 #include "export/write_figure.h"
@@ -98,6 +99,10 @@ constexpr OptionSpec kOptions[] = {
     {"theme", "light|dark",
      "light (the default) or dark, for slides: a near-black background with light texts and lines; the diagram's "
      "colours stay as they are"},
+    {"out-of-gamut", "clip|grey|white",
+     "Yxy, u'v', L*u*v* and L*a*b*: what a sample outside sRGB shows: its colour clipped channel by channel (clip, "
+     "the default), the neutral grey of its luminance (grey) or white"},
+    {"gamut-boundary", nullptr, "L*u*v* and L*a*b*: the boundary of the sRGB gamut on the plane, as a thin line"},
     {"jobs", "FILE",
      "many figures in one run: one job a line of FILE, or of standard input with --jobs -, in the words of this "
      "command line without the program's name (see below); nothing else goes with --jobs"},
@@ -238,6 +243,7 @@ std::string help_text()
                       "                     [--gamut NAME[,NAME...]] [--white-point NAME[,NAME...]]\n"
                       "                     [--planckian] [--macadam] [--points FILE]\n"
                       "                     [--observer 1931|1964] [--theme light|dark]\n"
+                      "                     [--out-of-gamut clip|grey|white] [--gamut-boundary]\n"
                       "       virelle-render --jobs FILE|-\n"
                       "\n"
                       "Draws one diagram and writes it to FILE: .png, .jpg, .tif (raster, at the\n"
@@ -259,7 +265,8 @@ std::string help_text()
     out += "\n"
            "Overlays (--gamut, --white-point, --planckian, --macadam, --points) and\n"
            "--observer go on the two chromaticity diagrams, Yxy and u'v'; any other\n"
-           "system refuses them. --theme goes on every system.\n"
+           "system refuses them. --theme goes on every system. --out-of-gamut goes on\n"
+           "Yxy, u'v', L*u*v* and L*a*b*, --gamut-boundary on L*u*v* and L*a*b*.\n"
            "\n"
            "A points file is CSV text (commas, or semicolons with decimal commas), a\n"
            "header line naming the columns, then one point per line: x and y, or u' and\n"
@@ -575,6 +582,36 @@ std::optional<Refusal> read_observer_and_theme(const QCommandLineParser& parser,
     return std::nullopt;
 }
 
+// What samples outside sRGB show (the planes and the chromaticity
+// diagrams) and the sRGB boundary (the planes).
+std::optional<Refusal> read_gamut_options(const QCommandLineParser& parser, Request& request)
+{
+    const std::string system_name(request.system->radio_text);
+    if (parser.isSet(QStringLiteral("out-of-gamut"))) {
+        const std::string v = argument_bytes(parser.value(QStringLiteral("out-of-gamut")));
+        if (!takes_out_of_gamut(request.system->code))
+            return Refusal{kExitUsage,
+                           "--out-of-gamut: " + system_name +
+                               " has no colours outside sRGB (it goes on Yxy, u'v', L*u*v* and L*a*b*)"};
+        if (lower(v) == "clip")
+            request.figure_options.out_of_gamut = OutOfGamut::Clip;
+        else if (lower(v) == "grey")
+            request.figure_options.out_of_gamut = OutOfGamut::Grey;
+        else if (lower(v) == "white")
+            request.figure_options.out_of_gamut = OutOfGamut::White;
+        else
+            return Refusal{kExitUsage, "--out-of-gamut " + in_quotes(v) + ": use clip, grey or white"};
+    }
+    if (parser.isSet(QStringLiteral("gamut-boundary"))) {
+        if (!takes_gamut_boundary(request.system->code))
+            return Refusal{kExitUsage,
+                           "--gamut-boundary: " + system_name +
+                               " is not a plane of constant lightness (the boundary goes on L*u*v* and L*a*b*)"};
+        request.figure_options.gamut_boundary = true;
+    }
+    return std::nullopt;
+}
+
 std::variant<Request, Refusal> read_request(const QCommandLineParser& parser)
 {
     Request request;
@@ -600,6 +637,8 @@ std::variant<Request, Refusal> read_request(const QCommandLineParser& parser)
     if (auto refusal = read_figure_options(parser, request))
         return *refusal;
     if (auto refusal = read_observer_and_theme(parser, request))
+        return *refusal;
+    if (auto refusal = read_gamut_options(parser, request))
         return *refusal;
     return request;
 }

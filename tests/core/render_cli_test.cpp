@@ -975,3 +975,57 @@ TEST(RenderCli, JobsFilesThatRunNothing)
         EXPECT_EQ(files_in(dir.path()), QStringList{"jobs.txt"});
     }
 }
+
+// --out-of-gamut on the planes and the chromaticity diagrams, where clip is
+// the default picture; --gamut-boundary on the planes. Other systems refuse
+// them and write nothing.
+TEST(RenderCli, GamutOptionsGoOnTheirSystemsOnly)
+{
+    QTemporaryDir dir;
+    const auto out = [&](const QString& name) { return dir.filePath(name); };
+    struct Case {
+        const char* system;
+        bool out_of_gamut, boundary;
+    };
+    const Case cases[] = {
+        {"lab", true, true}, {"luv", true, true},     {"yxy", true, false},
+        {"uv", true, false}, {"hsv2d", false, false}, {"hsv3d", false, false},
+    };
+    for (const Case& c : cases) {
+        const QString plain = out(QString("%1.png").arg(c.system));
+        ASSERT_EQ(render({c.system, "--dpi", "50", "-o", plain}).status, 0) << c.system;
+        const QStringList variants[] = {
+            {"--out-of-gamut", "clip"}, {"--out-of-gamut=Grey"}, {"--out-of-gamut", "white"}, {"--gamut-boundary"}};
+        for (const QStringList& variant : variants) {
+            const bool boundary = variant.front() == "--gamut-boundary";
+            const bool taken = boundary ? c.boundary : c.out_of_gamut;
+            const QString file = out("variant.png");
+            const Outcome r = render(QStringList{c.system, "--dpi", "50", "-o", file} + variant);
+            const std::string what = std::string(c.system) + " " + variant.join(' ').toStdString();
+            if (!taken) {
+                EXPECT_EQ(r.status, 2) << what;
+                EXPECT_TRUE(r.err.contains(boundary ? "--gamut-boundary: " : "--out-of-gamut: "))
+                    << r.err.toStdString();
+                EXPECT_TRUE(
+                    r.err.contains(boundary ? "is not a plane of constant lightness" : "has no colours outside sRGB"))
+                    << r.err.toStdString();
+                EXPECT_FALSE(QFile::exists(file)) << what;
+                continue;
+            }
+            EXPECT_EQ(r.status, 0) << what << r.err.toStdString();
+            if (variant.back() == "clip")
+                EXPECT_EQ(QImage(file), QImage(plain)) << what;
+            else
+                EXPECT_NE(QImage(file), QImage(plain)) << what;
+            QFile::remove(file);
+        }
+    }
+    const Outcome bad = render({"lab", "--out-of-gamut", "grau", "-o", out("bad.png")});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_TRUE(bad.err.contains("--out-of-gamut \"grau\": use clip, grey or white")) << bad.err.toStdString();
+    EXPECT_FALSE(QFile::exists(out("bad.png")));
+
+    const Outcome help = render({"--help"});
+    EXPECT_TRUE(help.out.contains("  --out-of-gamut clip|grey|white"));
+    EXPECT_TRUE(help.out.contains("  --gamut-boundary"));
+}
