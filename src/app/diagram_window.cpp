@@ -27,6 +27,7 @@
 #include "app/overlay_menu.h"
 #include "app/timing_probe.h"
 #include "diagrams/builders.h"
+#include "diagrams/gamut_boundary.h"
 #include "diagrams/overlays.h"
 #include "diagrams/readout.h"
 #include "export/write_figure.h"
@@ -308,6 +309,7 @@ void DiagramWindow::offer_overlays(const DiagramSettings& draw_from, FigureOptio
         return; // a notice in place of a figure, or offered already
     base_figure_ = figure_;
     base_observer_ = Observer::CIE1931_2;
+    base_out_of_gamut_ = OutOfGamut::Clip;
     draw_from_ = draw_from;
     options_ = &options;
     if (const auto plane = overlay_plane(draw_from.System_No); plane && flat) {
@@ -317,27 +319,39 @@ void DiagramWindow::offer_overlays(const DiagramSettings& draw_from, FigureOptio
         canvas_menu_ = overlay_menu_;
     } else {
         canvas_menu_ = new QMenu(this);
+        if (takes_out_of_gamut(draw_from.System_No))
+            add_gamut_entries(*canvas_menu_, options, takes_gamut_boundary(draw_from.System_No),
+                              [this] { show_overlays(); });
         add_theme_entry(*canvas_menu_, options, [this] { show_overlays(); });
     }
     readout_source_ = make_readout_source(figure_, draw_from_, options);
-    if (options.overlays.any() || options.theme != Theme::Light || options.observer != base_observer_)
+    if (options.overlays.any() || options.theme != Theme::Light || options.observer != base_observer_ ||
+        options.out_of_gamut != base_out_of_gamut_ || options.gamut_boundary)
         show_overlays();
 }
 
-// The builder's figure (again, for another observer) with the run's theme
-// and overlays, on the canvas at once; "Save" writes it as shown.
+// The builder's figure (again, for another observer or another choice of
+// what samples outside sRGB show) with the run's theme, gamut boundary and
+// overlays, on the canvas at once; "Save" writes it as shown.
 void DiagramWindow::show_overlays()
 {
     if (!options_ || !base_figure_)
         return;
-    if (options_->observer != base_observer_ && overlay_plane(draw_from_.System_No)) {
+    const int system = draw_from_.System_No;
+    const Observer observer = overlay_plane(system) ? options_->observer : base_observer_;
+    const OutOfGamut out_of_gamut = takes_out_of_gamut(system) ? options_->out_of_gamut : base_out_of_gamut_;
+    if (observer != base_observer_ || out_of_gamut != base_out_of_gamut_) {
         try {
-            base_figure_ = std::make_shared<const DiagramFigure>(build_for_observer(draw_from_, options_->observer));
-            base_observer_ = options_->observer;
+            base_figure_ = std::make_shared<const DiagramFigure>(build_for_choice(draw_from_, observer, out_of_gamut));
+            base_observer_ = observer;
+            base_out_of_gamut_ = out_of_gamut;
         } catch (const std::exception& e) {
             // Not built (no memory for it): the figure stays as it was.
-            std::cerr << "virelle: the diagram could not be drawn for that observer: " << e.what() << std::endl;
-            options_->observer = base_observer_;
+            std::cerr << "virelle: the diagram could not be drawn with that choice: " << e.what() << std::endl;
+            if (overlay_plane(system))
+                options_->observer = base_observer_;
+            if (takes_out_of_gamut(system))
+                options_->out_of_gamut = base_out_of_gamut_;
             return;
         }
     }

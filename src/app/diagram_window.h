@@ -72,10 +72,13 @@ public:
     void end();
 
     // The figure, built by its builder from draw_from for the 2-degree
-    // observer, gets the choices of `options` at once (observer, theme and
+    // observer and clipped, gets the choices of `options` at once
+    // (observer, what samples outside sRGB show, theme, gamut boundary and
     // overlays) and a context menu on its canvas (right click, or the Menu
     // key) that changes them and draws the figure again: a chromaticity
-    // diagram the overlay menu, any other the dark theme's entry alone.
+    // diagram the overlay menu, a plane the gamut boundary, what samples
+    // outside sRGB show and the dark theme, the HSV diagrams the dark
+    // theme's entry alone.
     // The options belong to the run and outlive the window. A notice in
     // place of a figure gets no menu.
     void offer_overlays(const DiagramSettings& draw_from, FigureOptions& options);
@@ -131,10 +134,11 @@ private:
     QPushButton* quit_button_ = nullptr;
     SaveDialogRunner save_dialog_runner_;
     MessageBoxRunner message_box_runner_;
-    // Figure options: the builder's figure for base_observer_, what it was
-    // built from, the run's choice.
+    // Figure options: the builder's figure for base_observer_ and
+    // base_out_of_gamut_, what it was built from, the run's choice.
     std::shared_ptr<const DiagramFigure> base_figure_;
     Observer base_observer_ = Observer::CIE1931_2;
+    OutOfGamut base_out_of_gamut_ = OutOfGamut::Clip;
     DiagramSettings draw_from_;
     FigureOptions* options_ = nullptr;
     QMenu* canvas_menu_ = nullptr;

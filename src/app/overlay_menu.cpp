@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QAction>
 #include <QActionGroup>
@@ -95,6 +96,7 @@ OverlayMenu::OverlayMenu(FigureOptions& options, double points_luminance, QWidge
     };
     observer_2_ = add_observer(Observer::CIE1931_2, QStringLiteral("observer:1931"));
     observer_10_ = add_observer(Observer::CIE1964_10, QStringLiteral("observer:1964"));
+    add_gamut_entries(*this, options_, false, [this] { emit changed(); });
     dark_theme_ = add_theme_entry(*this, options_, [this] { emit changed(); });
     show_choices();
 }
@@ -187,6 +189,53 @@ QAction* add_theme_entry(QMenu& menu, FigureOptions& options, std::function<void
         changed();
     });
     return a;
+}
+
+void add_gamut_entries(QMenu& menu, FigureOptions& options, bool boundary, std::function<void()> changed)
+{
+    // The options last for the run and may change elsewhere (another pass):
+    // the marks are set from them each time the menu shows.
+    std::vector<std::function<void()>> show_marks;
+    if (boundary) {
+        QAction* a = menu.addAction(QStringLiteral("sRGB gamut boundary"));
+        a->setObjectName(QStringLiteral("gamut-boundary"));
+        a->setCheckable(true);
+        QObject::connect(a, &QAction::triggered, &menu, [&options, changed](bool on) {
+            options.gamut_boundary = on;
+            changed();
+        });
+        show_marks.emplace_back([a, &options] { a->setChecked(options.gamut_boundary); });
+    }
+    QMenu* submenu = menu.addMenu(QStringLiteral("Out of gamut"));
+    submenu->setObjectName(QStringLiteral("out-of-gamut"));
+    auto* group = new QActionGroup(submenu);
+    struct Choice {
+        OutOfGamut value;
+        const char* text;
+        const char* name;
+    };
+    for (const Choice& c :
+         {Choice{OutOfGamut::Clip, "Clip", "out-of-gamut:clip"}, Choice{OutOfGamut::Grey, "Grey", "out-of-gamut:grey"},
+          Choice{OutOfGamut::White, "White", "out-of-gamut:white"}}) {
+        QAction* a = submenu->addAction(QString::fromLatin1(c.text));
+        a->setObjectName(QString::fromLatin1(c.name));
+        a->setCheckable(true);
+        group->addAction(a);
+        const OutOfGamut value = c.value;
+        QObject::connect(a, &QAction::triggered, &menu, [&options, changed, value](bool on) {
+            if (!on || options.out_of_gamut == value)
+                return;
+            options.out_of_gamut = value;
+            changed();
+        });
+        show_marks.emplace_back([a, &options, value] { a->setChecked(options.out_of_gamut == value); });
+    }
+    const auto show_all = [show_marks] {
+        for (const auto& show : show_marks)
+            show();
+    };
+    show_all();
+    QObject::connect(&menu, &QMenu::aboutToShow, submenu, show_all);
 }
 
 } // namespace virelle

@@ -2,10 +2,12 @@
 // The context menu of a chromaticity diagram's canvas: a checkable entry for
 // each RGB gamut, each standard illuminant's white point, the Planckian
 // locus and the MacAdam ellipses, loading or clearing sample points, the
-// observer, and the dark theme. Every choice goes straight into the run's
-// FigureOptions, then `changed` is emitted so that the window draws the
-// figure again. The other diagrams' canvases have a menu with the dark
-// theme's entry alone (add_theme_entry).
+// observer, what samples outside sRGB show, and the dark theme. Every choice
+// goes straight into the run's FigureOptions, then `changed` is emitted so
+// that the window draws the figure again. The planes' canvases have a menu
+// with the sRGB gamut boundary, what samples outside sRGB show and the dark
+// theme (add_gamut_entries, add_theme_entry); the HSV diagrams' the dark
+// theme's entry alone.
 
 #include <functional>
 
@@ -43,7 +45,8 @@ public:
 
     // An entry by its name: "gamut:srgb", "white-point:D65", "planckian",
     // "macadam", "load-points", "clear-points", "observer:1931",
-    // "observer:1964", "dark-theme".
+    // "observer:1964", "out-of-gamut:clip" (also ":grey", ":white"),
+    // "dark-theme".
     QAction* entry(const QString& name) const;
 
 signals:
@@ -67,5 +70,13 @@ private:
 // `menu`: it sets options.theme and calls `changed`. Its check mark follows
 // the options whenever the menu is about to show.
 QAction* add_theme_entry(QMenu& menu, FigureOptions& options, std::function<void()> changed);
+
+// Adds, with `boundary`, the checkable entry "sRGB gamut boundary" (object
+// name "gamut-boundary"), then the submenu "Out of gamut" with the radio
+// entries "Clip", "Grey" and "White" ("out-of-gamut:clip", ":grey",
+// ":white") to `menu`: each sets its choice in `options` and calls
+// `changed`. Their check marks follow the options whenever the menu is
+// about to show.
+void add_gamut_entries(QMenu& menu, FigureOptions& options, bool boundary, std::function<void()> changed);
 
 } // namespace virelle

@@ -15,7 +15,8 @@ struct RunChoices {
     // Empty until then: the first dialog opens where the platform puts it.
     QString save_folder;
     // What the diagram window's context menu chose: overlays (and the
-    // observer of their white points and locus).
+    // observer of their white points and locus), what samples outside sRGB
+    // show, the planes' gamut boundary, the theme.
     FigureOptions figure_options;
 };
 

@@ -191,6 +191,19 @@ double srgb_encode(double linear)
     return encode(linear);
 }
 
+double srgb_decode(double display)
+{
+    // The encoding's linear segment ends at 12.92 * 0.0031308.
+    if (display <= 12.92 * kPowerFrom)
+        return display / 12.92;
+    return std::pow((display + 0.055) / 1.055, 2.4);
+}
+
+double lightness_to_Y(double L)
+{
+    return lightness_inverse(L);
+}
+
 void XYZ_to_xy(std::span<const XYZ> in, std::span<xyChroma> out)
 {
     assert(in.size() == out.size());
@@ -270,6 +283,25 @@ void Lab_to_sRGB(std::span<const Lab> in, std::span<RGB> out)
         out[i] = linear_srgb(m, X, Y, Z);
     }
     encode_in_place(out);
+}
+
+void Lab_to_XYZ(std::span<const Lab> in, std::span<XYZ> out)
+{
+    assert(in.size() == out.size());
+    for (size_t i = 0; i < in.size(); ++i) {
+        const auto [L, a, b] = in[i];
+        const double fy = (L + 16.0) / 116.0;
+        out[i] = {cie::kD65_X * lab_f_inverse(fy + a / 500.0), lightness_inverse(L),
+                  cie::kD65_Z * lab_f_inverse(fy - b / 200.0)};
+    }
+}
+
+void XYZ_to_linear_sRGB(std::span<const XYZ> in, std::span<RGB> out)
+{
+    assert(in.size() == out.size());
+    const Mat3& m = xyz_to_linear_srgb();
+    for (size_t i = 0; i < in.size(); ++i)
+        out[i] = linear_srgb(m, in[i].X, in[i].Y, in[i].Z);
 }
 
 void XYZ_to_sRGB(std::span<const XYZ> in, std::span<RGB> out)

@@ -38,6 +38,13 @@ void Luv_to_XYZ(std::span<const Luv> in, std::span<XYZ> out);
 // (components beyond about 1e100, far outside any diagram's range).
 void Lab_to_sRGB(std::span<const Lab> in, std::span<RGB> out);
 
+// The CIE 1976 L*a*b* inverse alone (white D65): XYZ with white Y = 1, by
+// the same operations as the first half of Lab_to_sRGB.
+void Lab_to_XYZ(std::span<const Lab> in, std::span<XYZ> out);
+
+// XYZ -> linear sRGB: the matrix of XYZ_to_sRGB without the encoding curve.
+void XYZ_to_linear_sRGB(std::span<const XYZ> in, std::span<RGB> out);
+
 // IEC 61966-2-1: linear matrix (derived from the primaries and the D65
 // chromaticity, so the white maps to exactly 1) and the encoding curve,
 // extended oddly below 0 and by the power law above 1.
@@ -53,6 +60,13 @@ void HSV_to_RGB(std::span<const HSV> in, std::span<RGB> out);
 // Single-sample helpers for tests and small tables.
 RGB XYZ_to_sRGB(const XYZ& c);
 double srgb_encode(double linear);
+// The inverse of srgb_encode over the whole line: the linear segment below
+// 0.04045 (negative values too), the power law above it (values beyond 1
+// too). NaN stays NaN.
+double srgb_decode(double display);
+// Y (white 1) of the lightness L* (CIE 015:2004, 8.2.1): the neutral of that
+// L*.
+double lightness_to_Y(double L);
 
 // Single chromaticities, for overlays and read-outs (CIE 015:2004, 7.3 and
 // 8.1; CIE 1960 UCS: u = 4x/d, v = 6y/d, d = -2x + 12y + 3). Each is exact on

@@ -2,7 +2,8 @@
 // locus in its display colours at one luminance, white outside, the locus
 // outlined, with optional grid and wavelength marks. The locus, and so the
 // region and the marks, is that of the chosen observer; the colours of the
-// samples are the same for both.
+// samples are the same for both. Inside samples outside sRGB are clipped,
+// or show grey or white (finish_colours).
 
 #include <algorithm>
 #include <cstdint>
@@ -35,12 +36,14 @@ constexpr ChromaticityLayout kUvLayout{ChromaticityPlane::uvprime, 0.7, 0.7, kUv
 
 // Colours of the N x N grid: a sample outside the locus is white whatever its
 // colour would be, so only the inside ones are converted; each of those goes
-// (first, second, Y) -> XYZ -> display sRGB -> clipped. The conversions run
-// over blocks of inside samples small enough to stay in cache; every sample
-// is converted on its own, so the blocks give the same colours as one pass.
+// (first, second, Y) -> XYZ -> display sRGB -> clipped, or grey or white
+// outside sRGB as out_of_gamut says. The conversions run over blocks of
+// inside samples small enough to stay in cache; every sample is converted on
+// its own, so the blocks give the same colours as one pass.
 template <typename Triple, typename ToXYZ>
 std::vector<RGB> chromaticity_colours(const std::vector<std::uint8_t>& inside, const std::vector<double>& firsts,
-                                      const std::vector<double>& seconds, double Y, ToXYZ to_xyz)
+                                      const std::vector<double>& seconds, double Y, OutOfGamut out_of_gamut,
+                                      ToXYZ to_xyz)
 {
     constexpr size_t kBlock = 2048;
     const size_t cols = firsts.size();
@@ -57,7 +60,7 @@ std::vector<RGB> chromaticity_colours(const std::vector<std::uint8_t>& inside, c
         const std::span<RGB> out(rgb.data(), filled);
         to_xyz(in, mid);
         XYZ_to_sRGB(mid, out);
-        clip_unit(out);
+        finish_colours(out, out_of_gamut, Y);
         for (size_t k = 0; k < filled; ++k)
             colours[where[k]] = out[k];
         filled = 0;
@@ -146,7 +149,7 @@ DiagramFigure build_Yxy_diagram(const DiagramSettings& s)
     return build_Yxy_diagram_for(s, Observer::CIE1931_2);
 }
 
-DiagramFigure build_Yxy_diagram_for(const DiagramSettings& s, Observer observer)
+DiagramFigure build_Yxy_diagram_for(const DiagramSettings& s, Observer observer, OutOfGamut out_of_gamut)
 {
     const ChromaticityLayout& layout = kXyLayout;
     const IntParam bright = std::clamp<IntParam>(s.bright_Y, 0, 100);
@@ -155,7 +158,7 @@ DiagramFigure build_Yxy_diagram_for(const DiagramSettings& s, Observer observer)
     const auto xs = sample_axis(0.0, layout.first_last, n);
     const auto ys = sample_axis(0.0, layout.second_last, n);
     const auto inside = inside_grid(spectral_locus(layout.plane, observer), xs, ys);
-    auto colours = chromaticity_colours<xyY>(inside, xs, ys, Y,
+    auto colours = chromaticity_colours<xyY>(inside, xs, ys, Y, out_of_gamut,
                                              [](std::span<const xyY> in, std::span<XYZ> out) { xyY_to_XYZ(in, out); });
     const std::string note = observer_note(observer);
     return chromaticity_figure(layout, s, observer, xs, ys, std::move(colours),
@@ -167,7 +170,7 @@ DiagramFigure build_uvprime_diagram(const DiagramSettings& s)
     return build_uvprime_diagram_for(s, Observer::CIE1931_2);
 }
 
-DiagramFigure build_uvprime_diagram_for(const DiagramSettings& s, Observer observer)
+DiagramFigure build_uvprime_diagram_for(const DiagramSettings& s, Observer observer, OutOfGamut out_of_gamut)
 {
     const ChromaticityLayout& layout = kUvLayout;
     const double Y = kUvprimeLuminance; // fixed; this diagram has no luminance setting
@@ -176,7 +179,7 @@ DiagramFigure build_uvprime_diagram_for(const DiagramSettings& s, Observer obser
     const auto vs = sample_axis(0.0, layout.second_last, n);
     const auto inside = inside_grid(spectral_locus(layout.plane, observer), us, vs);
     auto colours = chromaticity_colours<uvY>(
-        inside, us, vs, Y, [](std::span<const uvY> in, std::span<XYZ> out) { uvprimeY_to_XYZ(in, out); });
+        inside, us, vs, Y, out_of_gamut, [](std::span<const uvY> in, std::span<XYZ> out) { uvprimeY_to_XYZ(in, out); });
     const std::string note = observer_note(observer);
     return chromaticity_figure(layout, s, observer, us, vs, std::move(colours),
                                note.empty() ? "u'v' Diagram" : "u'v' Diagram (" + note + ")");

@@ -2,7 +2,8 @@
 // What the user chooses about a figure beyond the diagram settings: plain
 // data, shared by the window (kept for the run) and the command line (one
 // figure). build_diagram() (diagrams/overlays.h) applies it: the observer
-// to the chromaticity diagrams' builders, then the theme and the overlays.
+// and the colours outside sRGB to the builders, then the theme, the gamut
+// boundary and the overlays.
 
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "colour/observers.h"
 #include "diagrams/figure.h"
+#include "diagrams/out_of_gamut.h"
 #include "diagrams/points_file.h"
 
 namespace virelle {
@@ -44,6 +46,12 @@ struct FigureOptions {
     Observer observer = Observer::CIE1931_2;
     // Light, or dark for slides: every system.
     Theme theme = Theme::Light;
+    // The planes and the chromaticity diagrams: what a sample outside sRGB
+    // shows (its clipped colour, a grey of the same luminance, white).
+    // Other systems have none.
+    OutOfGamut out_of_gamut = OutOfGamut::Clip;
+    // The planes: the sRGB gamut's boundary as a thin line.
+    bool gamut_boundary = false;
     OverlayChoice overlays;
 };
 

@@ -12,6 +12,7 @@
 #include "colour/planckian.h"
 #include "colour/rgb_gamuts.h"
 #include "diagrams/builders.h"
+#include "diagrams/gamut_boundary.h"
 #include "diagrams/theme.h"
 
 namespace virelle {
@@ -375,7 +376,7 @@ DiagramFigure build_diagram(const DiagramSettings& settings, const FigureOptions
 {
     if (!builder_for(settings.System_No))
         return {};
-    DiagramFigure figure = build_for_observer(settings, options.observer);
+    DiagramFigure figure = build_for_choice(settings, options.observer, options.out_of_gamut);
     dress_figure(figure, settings, options);
     return figure;
 }
@@ -383,6 +384,7 @@ DiagramFigure build_diagram(const DiagramSettings& settings, const FigureOptions
 void dress_figure(DiagramFigure& figure, const DiagramSettings& settings, const FigureOptions& options)
 {
     apply_theme(figure, settings, options);
+    add_gamut_boundary(figure, settings, options);
     add_overlays(figure, settings, options);
 }
 

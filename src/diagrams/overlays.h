@@ -45,12 +45,13 @@ inline constexpr const char* kMacAdamLegend = "MacAdam ellipses (\u00d710)";
 // the figure as it is.
 void add_overlays(DiagramFigure& figure, const DiagramSettings& settings, const FigureOptions& options);
 
-// What the options add to the figure that build_for_observer(settings,
-// options.observer) made: the theme (apply_theme, diagrams/theme.h), then
-// the overlays.
+// What the options add to the figure that build_for_choice(settings,
+// options.observer, options.out_of_gamut) made: the theme (apply_theme,
+// diagrams/theme.h), the planes' gamut boundary (add_gamut_boundary,
+// diagrams/gamut_boundary.h), then the overlays.
 void dress_figure(DiagramFigure& figure, const DiagramSettings& settings, const FigureOptions& options);
 
-// The figure of settings.System_No with every option: build_for_observer,
+// The figure of settings.System_No with every option: build_for_choice,
 // then dress_figure. An empty figure for a code outside the table.
 DiagramFigure build_diagram(const DiagramSettings& settings, const FigureOptions& options);
 

@@ -1,15 +1,16 @@
 // The two constant-lightness planes: a rectangle of (u*, v*) or (a*, b*) at
 // one L*, each sample painted in the display colour it stands for, clipped
-// channel by channel (no gamut mask), with the coordinate axes drawn through 0.
+// channel by channel (no gamut mask) unless the samples outside sRGB are to
+// show grey or white, with the coordinate axes drawn through 0.
 
 #include <algorithm>
-#include <cfenv>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "colour/conversions.h"
 #include "diagrams/builders.h"
+#include "diagrams/quiet_floating_point.h"
 #include "diagrams/sample_grid.h"
 #include "settings/canonical_text.h"
 
@@ -38,20 +39,6 @@ std::vector<Colour> plane_samples(double L, const PlaneGrid& g)
             out.push_back({L, x, y});
     return out;
 }
-
-// Holds every floating-point exception for the duration of a conversion and
-// then restores the caller's environment, flags included: nothing traps and
-// nothing leaks out of it.
-class QuietFloatingPoint {
-public:
-    QuietFloatingPoint() { std::feholdexcept(&saved_); }
-    ~QuietFloatingPoint() { std::fesetenv(&saved_); }
-    QuietFloatingPoint(const QuietFloatingPoint&) = delete;
-    QuietFloatingPoint& operator=(const QuietFloatingPoint&) = delete;
-
-private:
-    std::fenv_t saved_;
-};
 
 // A range with both ends 0 leaves the raster with no width (or height) and
 // the view with nothing to span. The plot area then shows a small symmetric
@@ -95,6 +82,11 @@ DiagramFigure describe_plane(const DiagramSettings& s, const PlaneGrid& g, std::
 
 DiagramFigure build_Luv_diagram(const DiagramSettings& s)
 {
+    return build_Luv_diagram_for(s, OutOfGamut::Clip);
+}
+
+DiagramFigure build_Luv_diagram_for(const DiagramSettings& s, OutOfGamut out_of_gamut)
+{
     const PlaneGrid g =
         plane_grid(s.us_min, s.us_max, s.vs_min, s.vs_max, sample_count(s, &DiagramSettings::usvs_resolution));
     const size_t count = g.xs.size() * g.ys.size();
@@ -106,7 +98,7 @@ DiagramFigure build_Luv_diagram(const DiagramSettings& s)
     std::vector<RGB> rgb(count);
     XYZ_to_sRGB(xyz, rgb);
     std::vector<XYZ>().swap(xyz);
-    clip_unit(rgb);
+    finish_colours(rgb, out_of_gamut, lightness_to_Y(static_cast<double>(s.L)));
 
     // After the clip only a not-a-number channel can be non-finite (L* = 0
     // gives them); such samples have no colour and are painted white.
@@ -119,6 +111,11 @@ DiagramFigure build_Luv_diagram(const DiagramSettings& s)
 
 DiagramFigure build_Lab_diagram(const DiagramSettings& s)
 {
+    return build_Lab_diagram_for(s, OutOfGamut::Clip);
+}
+
+DiagramFigure build_Lab_diagram_for(const DiagramSettings& s, OutOfGamut out_of_gamut)
+{
     const PlaneGrid g =
         plane_grid(s.a_min, s.a_max, s.b_min, s.b_max, sample_count(s, &DiagramSettings::ab_resolution));
     const std::vector<Lab> lab = plane_samples<Lab>(static_cast<double>(s.L), g);
@@ -127,7 +124,7 @@ DiagramFigure build_Lab_diagram(const DiagramSettings& s)
     {
         const QuietFloatingPoint quiet;
         Lab_to_sRGB(lab, rgb);
-        clip_unit(rgb);
+        finish_colours(rgb, out_of_gamut, lightness_to_Y(static_cast<double>(s.L)));
     }
 
     return describe_plane(s, g, std::move(rgb), "L*a*b*", "a*", "b*");

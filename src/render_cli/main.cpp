@@ -12,6 +12,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <variant>
 #include <vector>
 
@@ -23,11 +24,13 @@
 #include "diagrams/builders.h"
 #include "diagrams/figure.h"
 #include "diagrams/figure_options.h"
+#include "diagrams/gamut_boundary.h"
 #include "diagrams/overlays.h"
 #include "diagrams/points_file.h"
 #include "export/write_figure.h"
 #include "plot/figure_renderer.h"
 #include "render_cli/arguments.h"
+#include "render_cli/job_lines.h"
 #include "settings/diagram_settings.h"
 #include "settings/diagram_system.h"
 #include "settings/field_reading.h"
@@ -47,6 +50,7 @@ constexpr int kExitWriteFailed = 1;
 constexpr int kExitUsage = 2;
 
 constexpr const char* kStandardOutput = "-";
+constexpr const char* kStandardInput = "-";
 
 // The largest raster picture painted: pixels on a side, and bytes of image
 // memory (four per pixel).
@@ -95,6 +99,13 @@ constexpr OptionSpec kOptions[] = {
     {"theme", "light|dark",
      "light (the default) or dark, for slides: a near-black background with light texts and lines; the diagram's "
      "colours stay as they are"},
+    {"out-of-gamut", "clip|grey|white",
+     "Yxy, u'v', L*u*v* and L*a*b*: what a sample outside sRGB shows: its colour clipped channel by channel (clip, "
+     "the default), the neutral grey of its luminance (grey) or white"},
+    {"gamut-boundary", nullptr, "L*u*v* and L*a*b*: the boundary of the sRGB gamut on the plane, as a thin line"},
+    {"jobs", "FILE",
+     "many figures in one run: one job a line of FILE, or of standard input with --jobs -, in the words of this "
+     "command line without the program's name (see below); nothing else goes with --jobs"},
     {"h,help", nullptr, "this text"},
     {"version", nullptr, "the program's version"},
 };
@@ -232,6 +243,8 @@ std::string help_text()
                       "                     [--gamut NAME[,NAME...]] [--white-point NAME[,NAME...]]\n"
                       "                     [--planckian] [--macadam] [--points FILE]\n"
                       "                     [--observer 1931|1964] [--theme light|dark]\n"
+                      "                     [--out-of-gamut clip|grey|white] [--gamut-boundary]\n"
+                      "       virelle-render --jobs FILE|-\n"
                       "\n"
                       "Draws one diagram and writes it to FILE: .png, .jpg, .tif (raster, at the\n"
                       "given resolution), .svg or .pdf (vector). With -o - the file goes to standard\n"
@@ -252,7 +265,8 @@ std::string help_text()
     out += "\n"
            "Overlays (--gamut, --white-point, --planckian, --macadam, --points) and\n"
            "--observer go on the two chromaticity diagrams, Yxy and u'v'; any other\n"
-           "system refuses them. --theme goes on every system.\n"
+           "system refuses them. --theme goes on every system. --out-of-gamut goes on\n"
+           "Yxy, u'v', L*u*v* and L*a*b*, --gamut-boundary on L*u*v* and L*a*b*.\n"
            "\n"
            "A points file is CSV text (commas, or semicolons with decimal commas), a\n"
            "header line naming the columns, then one point per line: x and y, or u' and\n"
@@ -267,8 +281,18 @@ std::string help_text()
         " pixels on a side or take more than 1 GiB\n"
         "of image memory (the crop then makes the written picture a little smaller).\n"
         "\n"
+        "A jobs file has one job a line, such as \"lab --set L=10 -o lab10.png\", its\n"
+        "words split as a shell splits them ('single', \"double\" quotes, backslash)\n"
+        "but nothing expanded. Blank lines and lines starting with # are skipped. Each\n"
+        "job is read, checked and written on its own; a bad one is reported with its\n"
+        "line number and the others still run. A job cannot write to standard output\n"
+        "(-o -) nor hold --jobs, --help or --version. Lines longer than 64 KiB are\n"
+        "refused; a NUL byte ends the reading (not a text file).\n"
+        "\n"
         "Exit status: 0 when the file is written; 1 when it cannot be written; 2 for a\n"
-        "bad argument or value, in which case nothing is written.\n";
+        "bad argument or value, in which case nothing is written. With --jobs: 0 when\n"
+        "every job's file is written; 2 when any job was refused or the jobs file\n"
+        "could not be read; else 1 when any file could not be written.\n";
     return out;
 }
 
@@ -558,6 +582,36 @@ std::optional<Refusal> read_observer_and_theme(const QCommandLineParser& parser,
     return std::nullopt;
 }
 
+// What samples outside sRGB show (the planes and the chromaticity
+// diagrams) and the sRGB boundary (the planes).
+std::optional<Refusal> read_gamut_options(const QCommandLineParser& parser, Request& request)
+{
+    const std::string system_name(request.system->radio_text);
+    if (parser.isSet(QStringLiteral("out-of-gamut"))) {
+        const std::string v = argument_bytes(parser.value(QStringLiteral("out-of-gamut")));
+        if (!takes_out_of_gamut(request.system->code))
+            return Refusal{kExitUsage,
+                           "--out-of-gamut: " + system_name +
+                               " has no colours outside sRGB (it goes on Yxy, u'v', L*u*v* and L*a*b*)"};
+        if (lower(v) == "clip")
+            request.figure_options.out_of_gamut = OutOfGamut::Clip;
+        else if (lower(v) == "grey")
+            request.figure_options.out_of_gamut = OutOfGamut::Grey;
+        else if (lower(v) == "white")
+            request.figure_options.out_of_gamut = OutOfGamut::White;
+        else
+            return Refusal{kExitUsage, "--out-of-gamut " + in_quotes(v) + ": use clip, grey or white"};
+    }
+    if (parser.isSet(QStringLiteral("gamut-boundary"))) {
+        if (!takes_gamut_boundary(request.system->code))
+            return Refusal{kExitUsage,
+                           "--gamut-boundary: " + system_name +
+                               " is not a plane of constant lightness (the boundary goes on L*u*v* and L*a*b*)"};
+        request.figure_options.gamut_boundary = true;
+    }
+    return std::nullopt;
+}
+
 std::variant<Request, Refusal> read_request(const QCommandLineParser& parser)
 {
     Request request;
@@ -583,6 +637,8 @@ std::variant<Request, Refusal> read_request(const QCommandLineParser& parser)
     if (auto refusal = read_figure_options(parser, request))
         return *refusal;
     if (auto refusal = read_observer_and_theme(parser, request))
+        return *refusal;
+    if (auto refusal = read_gamut_options(parser, request))
         return *refusal;
     return request;
 }
@@ -620,26 +676,50 @@ std::optional<Refusal> write_to_standard_output(const plot::FigureRenderer& rend
     return std::nullopt;
 }
 
-std::optional<Refusal> render(const Request& request, char* program)
-{
-    // Always drawn off screen: an inherited platform (xcb without a display,
-    // wayland without a compositor, a misspelt name) would abort the start.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qInstallMessageHandler(quiet_qt_messages);
-    int qt_argc = 1;
-    char* qt_argv[] = {program, nullptr};
-    QGuiApplication app(qt_argc, qt_argv);
+// Draws requests and writes their files. What painting needs (an application
+// off screen: the platform, the fonts) is set up at the first request and
+// kept for the others; each figure and its picture go with its request.
+class FigureWriter {
+public:
+    explicit FigureWriter(char* program) : qt_argv_{program, nullptr} { }
 
-    plot::FigureRenderer renderer(
-        std::make_shared<const DiagramFigure>(build_diagram(request.settings, request.figure_options)));
-    const QSizeF size_in(request.width_px / 100.0, request.height_px / 100.0);
-    if (request.output == kStandardOutput)
-        return write_to_standard_output(renderer, request, size_in);
-    const auto written = exporting::write_figure(renderer, request.output, size_in, export_options(request));
-    if (!written.ok)
-        return write_failure(written.error);
-    return std::nullopt;
-}
+    std::optional<Refusal> write(const Request& request)
+    {
+        try {
+            start();
+            plot::FigureRenderer renderer(
+                std::make_shared<const DiagramFigure>(build_diagram(request.settings, request.figure_options)));
+            const QSizeF size_in(request.width_px / 100.0, request.height_px / 100.0);
+            if (request.output == kStandardOutput)
+                return write_to_standard_output(renderer, request, size_in);
+            const auto written = exporting::write_figure(renderer, request.output, size_in, export_options(request));
+            if (!written.ok)
+                return write_failure(written.error);
+            return std::nullopt;
+        } catch (const std::bad_alloc&) {
+            // Building the figure itself found no memory (painting and writing
+            // say so in their own words).
+            return write_failure("not enough memory to build the " + std::string(request.system->radio_text) +
+                                 " diagram");
+        }
+    }
+
+private:
+    void start()
+    {
+        if (app_)
+            return;
+        // Always drawn off screen: an inherited platform (xcb without a display,
+        // wayland without a compositor, a misspelt name) would abort the start.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qInstallMessageHandler(quiet_qt_messages);
+        app_ = std::make_unique<QGuiApplication>(qt_argc_, qt_argv_);
+    }
+
+    int qt_argc_ = 1; // QGuiApplication keeps a reference to it
+    char* qt_argv_[2];
+    std::unique_ptr<QGuiApplication> app_;
+};
 
 int refuse(const Refusal& refusal)
 {
@@ -662,6 +742,99 @@ Refusal parse_failure(const QCommandLineParser& parser)
     return {kExitUsage, parser.errorText().toStdString()};
 }
 
+// ---------------------------------------------------------------- jobs
+
+// One line of a jobs file: its words read exactly as a command line's, with
+// what only the command line may do refused.
+std::variant<Request, Refusal> read_job(const std::vector<std::string>& words)
+{
+    QStringList args{QStringLiteral("virelle-render")};
+    for (const std::string& word : words)
+        args << cli::argument_text(word.c_str());
+    QCommandLineParser parser;
+    add_options(parser);
+    if (!parser.parse(args))
+        return parse_failure(parser);
+    for (const char* option : {"jobs", "help", "version"})
+        if (parser.isSet(QString::fromLatin1(option)))
+            return Refusal{kExitUsage, std::string("--") + option + " cannot be given in a job"};
+    auto request = read_request(parser);
+    if (const auto* r = std::get_if<Request>(&request); r && r->output == kStandardOutput)
+        return Refusal{kExitUsage, "-o -: a job writes to a file (on standard output the jobs' bytes would mix)"};
+    return request;
+}
+
+// Many figures in one run: every line of the jobs file read, checked, drawn
+// and written on its own, a bad one reported with its line number while the
+// others go on. 2 when any job was refused (or the file could not be read),
+// else 1 when any file could not be written.
+int run_jobs(const QCommandLineParser& parser, char* program)
+{
+    const QStringList given = parser.optionNames();
+    if (!parser.positionalArguments().isEmpty() ||
+        std::any_of(given.begin(), given.end(), [](const QString& name) { return name != QLatin1String("jobs"); }))
+        return refuse({kExitUsage, "--jobs goes alone: the system and the options of each job are on its line"});
+    const std::string source = argument_bytes(parser.value(QStringLiteral("jobs")));
+    if (source.empty())
+        return refuse({kExitUsage, "--jobs needs a file, or - for standard input"});
+    const bool from_stdin = source == kStandardInput;
+    const std::string name = from_stdin ? "standard input" : source;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(nullptr, std::fclose);
+    if (!from_stdin) {
+        file.reset(std::fopen(source.c_str(), "rbe"));
+        // A folder opens, and fails only at the first read.
+        struct stat st { };
+        if (file && fstat(fileno(file.get()), &st) == 0 && S_ISDIR(st.st_mode)) {
+            file.reset();
+            errno = EISDIR;
+        }
+        if (!file)
+            return refuse({kExitUsage, "cannot read the jobs file " + in_quotes(source) + ": " + std::strerror(errno)});
+    }
+    std::FILE* in = from_stdin ? stdin : file.get();
+
+    FigureWriter writer(program);
+    int status = kExitOk;
+    const auto report = [&](std::size_t number, const Refusal& refusal) {
+        // Escaped as every message: the file's name and its words are echoed.
+        std::cerr << "virelle-render: " << printable(name + ":" + std::to_string(number) + ": " + refusal.message)
+                  << '\n';
+        status = std::max(status, refusal.status); // 2 over 1
+    };
+    std::string line;
+    for (std::size_t number = 1;; ++number) {
+        const cli::LineRead read = cli::read_job_line(in, line);
+        if (read == cli::LineRead::End)
+            break;
+        if (read == cli::LineRead::Failed) {
+            report(number, {kExitUsage, std::string("cannot read the jobs file: ") + std::strerror(errno)});
+            break;
+        }
+        if (read == cli::LineRead::NotText) {
+            report(number, {kExitUsage, "a NUL byte: not a text file; nothing more of it is read"});
+            break;
+        }
+        if (read == cli::LineRead::TooLong) {
+            report(number, {kExitUsage, "the line is longer than " + std::to_string(cli::kMaxJobLine / 1024) + " KiB"});
+            continue;
+        }
+        const auto words = cli::split_words(line);
+        if (const auto* error = std::get_if<std::string>(&words)) {
+            report(number, {kExitUsage, *error});
+            continue;
+        }
+        const auto& job = std::get<std::vector<std::string>>(words);
+        if (job.empty())
+            continue; // blank or a comment
+        const auto request = read_job(job);
+        if (const auto* refusal = std::get_if<Refusal>(&request))
+            report(number, *refusal);
+        else if (const auto failure = writer.write(std::get<Request>(request)))
+            report(number, *failure);
+    }
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -679,18 +852,14 @@ int main(int argc, char** argv)
     }
     if (!parsed)
         return refuse(parse_failure(parser));
+    if (parser.isSet(QStringLiteral("jobs")))
+        return run_jobs(parser, argv[0]);
 
     const auto request = read_request(parser);
     if (const auto* refusal = std::get_if<Refusal>(&request))
         return refuse(*refusal);
-    try {
-        if (const auto failure = render(std::get<Request>(request), argv[0]))
-            return refuse(*failure);
-    } catch (const std::bad_alloc&) {
-        // Building the figure itself found no memory (painting and writing
-        // say so in their own words).
-        return refuse(write_failure("not enough memory to build the " +
-                                    std::string(std::get<Request>(request).system->radio_text) + " diagram"));
-    }
+    FigureWriter writer(argv[0]);
+    if (const auto failure = writer.write(std::get<Request>(request)))
+        return refuse(*failure);
     return kExitOk;
 }

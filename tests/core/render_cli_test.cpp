@@ -816,3 +816,216 @@ TEST(RenderCli, ThemeGoesOnEverySystem)
     const Outcome help = render({"--help"});
     EXPECT_TRUE(help.out.contains("  --theme light|dark"));
 }
+
+namespace {
+
+// The renderer run in the folder cwd with --jobs: the jobs written to the
+// file jobs_path first, or with jobs_path "-" given on standard input.
+Outcome render_jobs(const QString& cwd, const QString& jobs_path, const QByteArray& jobs)
+{
+    const bool on_stdin = jobs_path == QLatin1String("-");
+    if (!on_stdin) {
+        QFile f(jobs_path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(jobs) != jobs.size())
+            return {};
+    }
+    QProcess p;
+    p.setWorkingDirectory(cwd);
+    p.start(QStringLiteral(VIRELLE_RENDER_BINARY), {"--jobs", jobs_path});
+    if (on_stdin && p.waitForStarted()) {
+        p.write(jobs);
+        p.closeWriteChannel();
+    }
+    return finish(p);
+}
+
+} // namespace
+
+// Each job line writes the very file its words write as a command line, read
+// from a file or from standard input; blank lines and comments are skipped,
+// and quotes and backslashes make file names with spaces.
+TEST(RenderCli, JobsWriteWhatSingleRunsWrite)
+{
+    QTemporaryDir dir;
+    struct Job {
+        const char* line;
+        QStringList args; // of the single run, without -o
+        const char* file;
+    };
+    const Job jobs[] = {
+        {"lab --set L=10 --set ab_resolution=20 --dpi 50 -o lab10.png",
+         {"lab", "--set", "L=10", "--set", "ab_resolution=20", "--dpi", "50"},
+         "lab10.png"},
+        {"  uv --set=uv_resolution=20 --gamut srgb --dpi=50 -o \"u v.png\"\t",
+         {"uv", "--set", "uv_resolution=20", "--gamut", "srgb", "--dpi", "50"},
+         "u v.png"},
+        {"yxy --set xy_resolution=20 -o 'two  spaces.svg'", {"yxy", "--set", "xy_resolution=20"}, "two  spaces.svg"},
+        {"hsv2d --set HS_resolution=20 --dpi 50 -o back\\ slash\\\\.tif",
+         {"hsv2d", "--set", "HS_resolution=20", "--dpi", "50"},
+         "back slash\\.tif"},
+        {"'L*a*b*' --set L=90 --set ab_resolution=20 --dpi 50 --theme dark -o \"say \\\"hi\\\".jpg\"\r",
+         {"L*a*b*", "--set", "L=90", "--set", "ab_resolution=20", "--dpi", "50", "--theme", "dark"},
+         "say \"hi\".jpg"},
+        // Words are data: no home folder, variable or pattern is expanded.
+        {"uv --set uv_resolution=20 --dpi 50 -o ~$HOME*?.png",
+         {"uv", "--set", "uv_resolution=20", "--dpi", "50"},
+         "~$HOME*?.png"},
+    };
+    const QString reference = dir.filePath("reference");
+    ASSERT_TRUE(QDir().mkpath(reference));
+    QByteArray text = "# the figures\n\n   \n";
+    for (const Job& job : jobs) {
+        const Outcome single = render(job.args + QStringList{"-o", reference + "/" + job.file});
+        ASSERT_EQ(single.status, 0) << job.line << ": " << single.err.toStdString();
+        text += QByteArray(job.line) + "\n\t# " + job.file + "\n";
+    }
+    for (const QString& source : {dir.filePath("jobs.txt"), QStringLiteral("-")}) {
+        const QString out = dir.filePath(source == "-" ? "from-stdin" : "from-file");
+        ASSERT_TRUE(QDir().mkpath(out));
+        const Outcome r = render_jobs(out, source, text);
+        EXPECT_EQ(r.status, 0) << source.toStdString() << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+        EXPECT_TRUE(r.out_bytes.isEmpty());
+        EXPECT_EQ(files_in(out).size(), std::size(jobs)) << files_in(out).join(", ").toStdString();
+        for (const Job& job : jobs) {
+            const QByteArray written = file_bytes(out + "/" + job.file);
+            EXPECT_FALSE(written.isEmpty()) << source.toStdString() << ": " << job.file;
+            EXPECT_TRUE(written == file_bytes(reference + "/" + job.file)) << source.toStdString() << ": " << job.file;
+        }
+    }
+}
+
+// A bad job is reported with its line and the others are written; the status
+// is 2 when any job was refused, else 1 when any file could not be written.
+TEST(RenderCli, JobsGoOnPastBadOnesAndExitWithTheWorst)
+{
+    QTemporaryDir dir;
+    const QByteArray good_a = "uv --set uv_resolution=10 --dpi 20 -o a.png\n";
+    const QByteArray good_c = "uv --set uv_resolution=10 --dpi 20 -o c.png\n";
+    struct Case {
+        QByteArray middle; // between the two good jobs, on line 2 and on
+        int status;
+        const char* says; // "" for a run without messages
+    };
+    const Case cases[] = {
+        {"lab --set L=101 -o b.png\n", 2, "jobs.txt:2: L: \"101\" is out of range (accepted: 0 to 100)"},
+        {"uv --set uv_resolution=10 -o no/such/b.png\n", 1, "jobs.txt:2: "},
+        {"uv --set uv_resolution=10 -o no/such/b.png\ncmyk -o b.png\n", 2, "jobs.txt:3: unknown system \"cmyk\""},
+        {"cmyk -o b.png\nuv --set uv_resolution=10 -o no/such/b.png\n", 2, "jobs.txt:2: unknown system \"cmyk\""},
+        {"# no b\n\n", 0, ""},
+        {"\n\n  lab -o 'b.png\n", 2, "jobs.txt:4: a single quote is not closed"},
+        {"lab -o \"b.png\n", 2, "jobs.txt:2: a double quote is not closed"},
+        {"lab -o b.png \\\n", 2, "jobs.txt:2: a backslash ends the line"},
+        {"lab -o - --format png\n", 2, "jobs.txt:2: -o -: a job writes to a file"},
+        {"lab -o b.png --jobs other.txt\n", 2, "jobs.txt:2: --jobs cannot be given in a job"},
+        {"lab --help\n", 2, "jobs.txt:2: --help cannot be given in a job"},
+        {"lab --bogus -o b.png\n", 2, "jobs.txt:2: unknown option \"--bogus\""},
+        {"'\x1b[2J' -o b.png\n", 2, "jobs.txt:2: unknown system \"\\x1b[2J\""},
+        {"lab -o " + QByteArray(70000, 'b') + ".png\n", 2, "jobs.txt:2: the line is longer than 64 KiB"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString out = dir.filePath(QStringLiteral("case%1").arg(n++));
+        ASSERT_TRUE(QDir().mkpath(out));
+        const Outcome r = render_jobs(out, out + "/../jobs.txt", good_a + c.middle + good_c);
+        const std::string what = c.middle.left(60).toStdString();
+        EXPECT_EQ(r.status, c.status) << what << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.says))) << what << ": " << r.err.toStdString();
+        if (c.status == 0) {
+            EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+        }
+        // One line for each bad job, every byte printable.
+        EXPECT_EQ(r.err.count('\n'), r.err.count("virelle-render: ")) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains(QChar(0x1b))) << what;
+        EXPECT_EQ(files_in(out), (QStringList{"a.png", "c.png"})) << what;
+    }
+}
+
+// An empty jobs file is no work; a jobs file that cannot be read, or --jobs
+// with anything else, is refused before any job runs.
+TEST(RenderCli, JobsFilesThatRunNothing)
+{
+    QTemporaryDir dir;
+    for (const QByteArray& text : {QByteArray(), QByteArray("\n# nothing here\n   # nor here\n\n")}) {
+        const Outcome r = render_jobs(dir.path(), dir.filePath("jobs.txt"), text);
+        EXPECT_EQ(r.status, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+        EXPECT_EQ(files_in(dir.path()), QStringList{"jobs.txt"});
+    }
+    struct Case {
+        QStringList args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"--jobs", dir.filePath("missing.txt")}, "cannot read the jobs file \""},
+        {{"--jobs", dir.path()}, "Is a directory"},
+        {{"--jobs", ""}, "--jobs needs a file, or - for standard input"},
+        {{"--jobs", dir.filePath("jobs.txt"), "lab"}, "--jobs goes alone"},
+        {{"--jobs", dir.filePath("jobs.txt"), "-o", "x.png"}, "--jobs goes alone"},
+        {{"lab", "--dpi", "50", "--jobs=" + dir.filePath("jobs.txt")}, "--jobs goes alone"},
+        // Not text: the first NUL byte ends the reading, however long the
+        // file would go on.
+        {{"--jobs", "/dev/zero"}, "/dev/zero:1: a NUL byte: not a text file"},
+    };
+    for (const Case& c : cases) {
+        const Outcome r = render(c.args);
+        EXPECT_EQ(r.status, 2) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.says)))
+            << c.args.join(' ').toStdString() << ": " << r.err.toStdString();
+        EXPECT_EQ(files_in(dir.path()), QStringList{"jobs.txt"});
+    }
+}
+
+// --out-of-gamut on the planes and the chromaticity diagrams, where clip is
+// the default picture; --gamut-boundary on the planes. Other systems refuse
+// them and write nothing.
+TEST(RenderCli, GamutOptionsGoOnTheirSystemsOnly)
+{
+    QTemporaryDir dir;
+    const auto out = [&](const QString& name) { return dir.filePath(name); };
+    struct Case {
+        const char* system;
+        bool out_of_gamut, boundary;
+    };
+    const Case cases[] = {
+        {"lab", true, true}, {"luv", true, true},     {"yxy", true, false},
+        {"uv", true, false}, {"hsv2d", false, false}, {"hsv3d", false, false},
+    };
+    for (const Case& c : cases) {
+        const QString plain = out(QString("%1.png").arg(c.system));
+        ASSERT_EQ(render({c.system, "--dpi", "50", "-o", plain}).status, 0) << c.system;
+        const QStringList variants[] = {
+            {"--out-of-gamut", "clip"}, {"--out-of-gamut=Grey"}, {"--out-of-gamut", "white"}, {"--gamut-boundary"}};
+        for (const QStringList& variant : variants) {
+            const bool boundary = variant.front() == "--gamut-boundary";
+            const bool taken = boundary ? c.boundary : c.out_of_gamut;
+            const QString file = out("variant.png");
+            const Outcome r = render(QStringList{c.system, "--dpi", "50", "-o", file} + variant);
+            const std::string what = std::string(c.system) + " " + variant.join(' ').toStdString();
+            if (!taken) {
+                EXPECT_EQ(r.status, 2) << what;
+                EXPECT_TRUE(r.err.contains(boundary ? "--gamut-boundary: " : "--out-of-gamut: "))
+                    << r.err.toStdString();
+                EXPECT_TRUE(
+                    r.err.contains(boundary ? "is not a plane of constant lightness" : "has no colours outside sRGB"))
+                    << r.err.toStdString();
+                EXPECT_FALSE(QFile::exists(file)) << what;
+                continue;
+            }
+            EXPECT_EQ(r.status, 0) << what << r.err.toStdString();
+            if (variant.back() == "clip")
+                EXPECT_EQ(QImage(file), QImage(plain)) << what;
+            else
+                EXPECT_NE(QImage(file), QImage(plain)) << what;
+            QFile::remove(file);
+        }
+    }
+    const Outcome bad = render({"lab", "--out-of-gamut", "grau", "-o", out("bad.png")});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_TRUE(bad.err.contains("--out-of-gamut \"grau\": use clip, grey or white")) << bad.err.toStdString();
+    EXPECT_FALSE(QFile::exists(out("bad.png")));
+
+    const Outcome help = render({"--help"});
+    EXPECT_TRUE(help.out.contains("  --out-of-gamut clip|grey|white"));
+    EXPECT_TRUE(help.out.contains("  --gamut-boundary"));
+}

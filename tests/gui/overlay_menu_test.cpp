@@ -112,14 +112,20 @@ TEST(OverlayMenu, OnlyTheChromaticityDiagramsHaveIt)
 
         EXPECT_NE(w.canvas_menu()->findChild<QAction*>("dark-theme"), nullptr) << sys.radio_text;
         if (!chromaticity) {
-            EXPECT_EQ(w.canvas_menu()->actions().size(), 1) << sys.radio_text;
+            // The planes: the gamut boundary, the "Out of gamut" submenu and
+            // the dark theme; the HSV diagrams the dark theme alone.
+            const bool plane = sys.code == 2 || sys.code == 4;
+            EXPECT_EQ(w.canvas_menu()->actions().size(), plane ? 3 : 1) << sys.radio_text;
+            for (const char* name : {"gamut-boundary", "out-of-gamut:clip", "out-of-gamut:grey", "out-of-gamut:white"})
+                EXPECT_EQ(w.canvas_menu()->findChild<QAction*>(name) != nullptr, plane) << sys.radio_text << name;
             EXPECT_EQ(w.canvas_menu()->findChild<QAction*>("observer:1964"), nullptr) << sys.radio_text;
             continue;
         }
-        for (const char* name :
-             {"gamut:srgb", "gamut:prophoto", "white-point:D65", "white-point:E", "planckian", "macadam", "load-points",
-              "clear-points", "observer:1931", "observer:1964", "dark-theme"})
+        for (const char* name : {"gamut:srgb", "gamut:prophoto", "white-point:D65", "white-point:E", "planckian",
+                                 "macadam", "load-points", "clear-points", "observer:1931", "observer:1964",
+                                 "out-of-gamut:clip", "out-of-gamut:grey", "out-of-gamut:white", "dark-theme"})
             EXPECT_NE(w.overlay_menu()->entry(QString::fromLatin1(name)), nullptr) << name;
+        EXPECT_EQ(w.overlay_menu()->entry("gamut-boundary"), nullptr);
     }
     // A notice in place of a figure has no menu.
     DiagramSettings s = small(1);
@@ -223,4 +229,62 @@ TEST(OverlayMenu, SamplePointsLoadAndClear)
     EXPECT_EQ(options.overlays.points, nullptr);
     EXPECT_EQ(markers_in(*w.figure()), 0u);
     EXPECT_FALSE(menu.entry("clear-points")->isEnabled());
+}
+
+// "sRGB gamut boundary" (planes) and "Out of gamut" (planes and chromaticity
+// diagrams) change the run's choice and the figure at once; back at their
+// defaults the figure is the builder's. A later window of the run starts
+// with the choice, its marks following it.
+TEST(OverlayMenu, GamutEntriesRedrawAtOnceAndLastForTheRun)
+{
+    for (const int code : {4, 2, 1, 3}) {
+        const bool plane = code == 2 || code == 4;
+        DiagramSettings s = small(code);
+        s.bright_Y = 50;
+        FigureOptions options;
+        DiagramWindow w(s, build_figure(s));
+        w.offer_overlays(s, options);
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        const QImage plain = grab_canvas(w);
+        const auto plain_figure = w.figure();
+        QMenu& menu = *w.canvas_menu();
+        const auto entry = [&](const char* name) { return menu.findChild<QAction*>(name); };
+        ASSERT_NE(entry("out-of-gamut:grey"), nullptr) << code;
+        EXPECT_TRUE(entry("out-of-gamut:clip")->isChecked()) << code;
+
+        entry("out-of-gamut:grey")->trigger();
+        EXPECT_EQ(options.out_of_gamut, OutOfGamut::Grey) << code;
+        EXPECT_TRUE(entry("out-of-gamut:grey")->isChecked() && !entry("out-of-gamut:clip")->isChecked()) << code;
+        EXPECT_NE(w.figure()->flat()->raster.colours, plain_figure->flat()->raster.colours) << code;
+        EXPECT_NE(grab_canvas(w), plain) << code;
+        const auto grey_colours = w.figure()->flat()->raster.colours;
+        entry("out-of-gamut:white")->trigger();
+        EXPECT_EQ(options.out_of_gamut, OutOfGamut::White) << code;
+        EXPECT_NE(w.figure()->flat()->raster.colours, grey_colours) << code;
+
+        if (plane) {
+            entry("gamut-boundary")->trigger();
+            EXPECT_TRUE(options.gamut_boundary);
+            EXPECT_GT(w.figure()->flat()->elements.size(), plain_figure->flat()->elements.size());
+        }
+
+        // The next pass of the run: a new window, the same choices.
+        DiagramWindow next(s, build_figure(s));
+        next.offer_overlays(s, options);
+        EXPECT_EQ(next.figure()->flat()->raster.colours, w.figure()->flat()->raster.colours) << code;
+        EXPECT_EQ(next.figure()->flat()->elements.size(), w.figure()->flat()->elements.size()) << code;
+        QMenu& next_menu = *next.canvas_menu();
+        emit next_menu.aboutToShow();
+        EXPECT_TRUE(next_menu.findChild<QAction*>("out-of-gamut:white")->isChecked()) << code;
+        if (plane) {
+            EXPECT_TRUE(next_menu.findChild<QAction*>("gamut-boundary")->isChecked());
+            entry("gamut-boundary")->trigger();
+            EXPECT_FALSE(options.gamut_boundary);
+        }
+        entry("out-of-gamut:clip")->trigger();
+        EXPECT_EQ(options.out_of_gamut, OutOfGamut::Clip);
+        EXPECT_EQ(grab_canvas(w), plain) << code;
+        EXPECT_EQ(w.figure()->flat()->elements.size(), plain_figure->flat()->elements.size()) << code;
+    }
 }

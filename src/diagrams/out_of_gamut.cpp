@@ -1,0 +1,33 @@
+#include "diagrams/out_of_gamut.h"
+
+#include "colour/conversions.h"
+#include "colour/srgb_gamut.h"
+#include "diagrams/figure.h"
+
+namespace virelle {
+
+bool takes_out_of_gamut(int system_code)
+{
+    return system_code >= 1 && system_code <= 4;
+}
+
+RGB out_of_gamut_colour(OutOfGamut choice, double Y)
+{
+    if (choice == OutOfGamut::White)
+        return kWhite;
+    const double level = srgb_encode(Y);
+    return {level, level, level};
+}
+
+void finish_colours(std::span<RGB> display, OutOfGamut choice, double Y)
+{
+    if (choice != OutOfGamut::Clip) {
+        const RGB replacement = out_of_gamut_colour(choice, Y);
+        for (RGB& c : display)
+            if (outside_srgb_display(c))
+                c = replacement;
+    }
+    clip_unit(display);
+}
+
+} // namespace virelle

@@ -1,0 +1,31 @@
+#pragma once
+// What a sample outside sRGB shows on the planes and the chromaticity
+// diagrams: its colour clipped channel by channel (as always), a neutral grey
+// of the diagram's own luminance, or white. The builders hold each sample's
+// display colour before clipping; finish_colours is their last step over it.
+
+#include <span>
+
+#include "colour/types.h"
+
+namespace virelle {
+
+enum class OutOfGamut { Clip, Grey, White };
+
+// The systems whose samples can lie outside sRGB: Yxy (1), L*u*v* (2),
+// u'v' (3) and L*a*b* (4).
+bool takes_out_of_gamut(int system_code);
+
+// What replaces a sample outside sRGB at luminance Y (white 1): the neutral
+// of that Y, encoded (Grey), or white. Clip has no replacement: it gives the
+// grey, which it never uses.
+RGB out_of_gamut_colour(OutOfGamut choice, double Y);
+
+// Display sRGB colours (encoded, not yet clipped) of samples at luminance Y,
+// made what the diagram shows, in place: each sample outside sRGB
+// (outside_srgb_display) takes out_of_gamut_colour(choice, Y) unless the
+// choice is Clip, then every channel is clipped to 0..1 (NaN stays NaN, as
+// clip_unit leaves it). With Clip this is clip_unit itself.
+void finish_colours(std::span<RGB> display, OutOfGamut choice, double Y);
+
+} // namespace virelle
