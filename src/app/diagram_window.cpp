@@ -25,6 +25,7 @@
 #include "app/desktop_conventions.h"
 #include "app/figure_canvas.h"
 #include "app/overlay_menu.h"
+#include "app/timing_probe.h"
 #include "diagrams/builders.h"
 #include "diagrams/gamut_boundary.h"
 #include "diagrams/overlays.h"
@@ -120,6 +121,10 @@ void DiagramWindow::exec()
 {
     if (finished_)
         return;
+    timing::after_first_paint(canvas_, "diagram-painted", [this] {
+        if (timing::drives_itself())
+            end();
+    });
     show();
     loop_.exec();
 }

@@ -6,6 +6,7 @@
 #include "app/command_line.h"
 #include "app/licence.h"
 #include "app/retry_loop.h"
+#include "app/timing_probe.h"
 #include "form/app_icon.h"
 #include "settings/diagram_settings.h"
 
@@ -26,6 +27,7 @@ std::string render_path()
 
 int main(int argc, char** argv)
 {
+    virelle::timing::start();
     // --help and --version open no window and need no licence notice.
     const virelle::CommandLine command_line = virelle::read_command_line(argc, argv);
     if (command_line.action == virelle::CommandLine::Action::Help) {

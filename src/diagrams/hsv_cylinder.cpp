@@ -19,17 +19,6 @@ DiagramFigure build_HSV_cylinder(const DiagramSettings& s)
     const std::vector<double> radii = sample_axis(0.01, 1.0, Nr);
     const std::vector<double> heights = sample_axis(0.0, 1.0, Nz);
 
-    // The [j][i][k] grid (radius j, angle i, height k), flat with k fastest.
-    const auto at = [&](int j, int i, int k) { return (static_cast<size_t>(j) * Nt + i) * Nz + k; };
-    std::vector<HSV> hsv(static_cast<size_t>(Nr) * Nt * Nz);
-    for (int j = 0; j < Nr; ++j)
-        for (int i = 0; i < Nt; ++i)
-            for (int k = 0; k < Nz; ++k)
-                // No modulo: the hue runs from start/2 to end/2, and 1 is the same hue as 0.
-                hsv[at(j, i, k)] = {angles[i] / (2 * pi), radii[j], heights[k]};
-    std::vector<RGB> rgb(hsv.size());
-    HSV_to_RGB(hsv, rgb);
-
     // Positions are the same on every disc; only the height changes.
     const size_t layer_size = static_cast<size_t>(Nr) * Nt;
     std::vector<double> xs(layer_size), ys(layer_size);
@@ -39,6 +28,9 @@ DiagramFigure build_HSV_cylinder(const DiagramSettings& s)
             ys[static_cast<size_t>(j) * Nt + i] = radii[j] * std::sin(angles[i]);
         }
 
+    // Each disc's colours straight into the disc, radius by angle: hue from
+    // the angle, saturation from the radius, value from the height.
+    std::vector<HSV> hsv(layer_size);
     DiagramFigure fig;
     SolidPlot& plot = fig.plot.emplace<SolidPlot>();
     plot.surfaces.reserve(static_cast<size_t>(Nz));
@@ -49,10 +41,12 @@ DiagramFigure build_HSV_cylinder(const DiagramSettings& s)
         layer.x = xs;
         layer.y = ys;
         layer.z.assign(layer_size, heights[k]);
-        layer.colours.resize(layer_size);
         for (int j = 0; j < Nr; ++j)
             for (int i = 0; i < Nt; ++i)
-                layer.colours[layer.index(j, i)] = rgb[at(j, i, k)];
+                // No modulo: the hue runs from start/2 to end/2, and 1 is the same hue as 0.
+                hsv[layer.index(j, i)] = {angles[i] / (2 * pi), radii[j], heights[k]};
+        layer.colours.resize(layer_size);
+        HSV_to_RGB(hsv, layer.colours);
         plot.surfaces.push_back(std::move(layer));
     }
     // Whole strings moved in (assigning the literals trips a GCC 12 false warning).

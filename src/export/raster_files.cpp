@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <jerror.h>
 #include <memory>
@@ -17,6 +18,7 @@
 #include <tiffio.h>
 
 #include "export/srgb_profile.h"
+#include "memory/large_blocks.h"
 
 namespace virelle::exporting {
 
@@ -64,20 +66,32 @@ void put_chunk(QByteArray& out, const char (&type)[5], const void* data, size_t 
     put32(out, crc);
 }
 
+// libdeflate's tables (hundreds of KiB, set afresh for every stream) come
+// from operator new, and so from huge pages like the program's other large
+// blocks (memory/large_blocks.h). The best levels ask for several MiB of
+// which they touch little: those stay with malloc, in small pages.
+void* deflate_malloc(size_t bytes)
+{
+    return bytes < memory::kLargeBlock ? ::operator new(bytes, std::nothrow) : std::malloc(bytes);
+}
+
+libdeflate_compressor* new_compressor(int level)
+{
+    static const bool allocator_set = [] {
+        // operator delete gives back either kind.
+        libdeflate_set_memory_allocator(deflate_malloc, [](void* p) { ::operator delete(p); });
+        return true;
+    }();
+    (void)allocator_set;
+    return libdeflate_alloc_compressor(level);
+}
+
 struct Compressor {
-    explicit Compressor(int level) : c(libdeflate_alloc_compressor(level)) { }
+    explicit Compressor(int level) : c(new_compressor(level)) { }
     ~Compressor() { libdeflate_free_compressor(c); }
     Compressor(const Compressor&) = delete;
     Compressor& operator=(const Compressor&) = delete;
     libdeflate_compressor* c;
-};
-
-// A buffer of bytes that are not set first: large buffers here are written
-// once, and zeroing them would touch every page of them for nothing.
-struct Bytes {
-    explicit Bytes(size_t n) : data(new std::uint8_t[n]), size(n) { }
-    std::unique_ptr<std::uint8_t[]> data;
-    size_t size;
 };
 
 // zlib stream of data; empty when it cannot be made.
@@ -86,10 +100,16 @@ std::vector<std::uint8_t> zlib_of(const std::uint8_t* data, size_t size, int lev
     Compressor z(level);
     if (!z.c)
         throw std::bad_alloc();
-    // Room for the worst case, of which the pages never written cost nothing.
-    Bytes room(libdeflate_zlib_compress_bound(z.c, size));
-    const size_t n = libdeflate_zlib_compress(z.c, data, size, room.data.get(), room.size);
-    return std::vector<std::uint8_t>(room.data.get(), room.data.get() + n);
+    // Room for the worst case, of which the pages never written cost nothing:
+    // from malloc, in small pages (a large C++ block would take huge pages,
+    // and hold memory that is never written).
+    const size_t bound = libdeflate_zlib_compress_bound(z.c, size);
+    const std::unique_ptr<void, decltype(&std::free)> room(std::malloc(bound), &std::free);
+    if (!room)
+        throw std::bad_alloc();
+    const size_t n = libdeflate_zlib_compress(z.c, data, size, room.get(), bound);
+    const auto* out = static_cast<const std::uint8_t*>(room.get());
+    return std::vector<std::uint8_t>(out, out + n);
 }
 
 // The iCCP chunk's data, once: keyword, separator, method 0, zlib profile.
@@ -113,34 +133,41 @@ const std::vector<std::uint8_t>& iccp_data()
 
 } // namespace
 
-EncodeResult encode_png(const QImage& image, double dpi, int level)
+EncodeResult encode_png(QImage image, double dpi, int level)
 try {
-    const QImage img = as_rgb32(image);
+    QImage img = as_rgb32(image);
+    image = QImage(); // img holds the only reference when the caller gave it up
     const int w = img.width(), h = img.height();
     if (w <= 0 || h <= 0)
         return failure("the picture is empty");
 
     // Filtered rows: a filter-type byte, then R, G, B minus the pixel above.
-    // Each row is unpacked once and kept for the row below.
+    // Row y goes to y * stride of the picture's own memory: never beyond the
+    // start of picture row y + 1 (3 w + 1 <= 4 w bytes a row), so every row
+    // is read before it is written over. Each row is unpacked once and kept
+    // for the row below.
     const size_t row_bytes = static_cast<size_t>(w) * 3, stride = row_bytes + 1;
-    Bytes rows(stride * static_cast<size_t>(h));
+    uchar* const bits = img.bits(); // a copy first, when the picture is shared
+    if (!bits)
+        throw std::bad_alloc();
+    const auto line = static_cast<size_t>(img.bytesPerLine());
     std::vector<std::uint8_t> above(row_bytes, 0), here(row_bytes);
     for (int y = 0; y < h; ++y) {
-        const auto* px = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        const auto* px = reinterpret_cast<const QRgb*>(bits + line * static_cast<size_t>(y));
         std::uint8_t* c = here.data();
         for (int x = 0; x < w; ++x, c += 3) {
             c[0] = static_cast<std::uint8_t>(px[x] >> 16);
             c[1] = static_cast<std::uint8_t>(px[x] >> 8);
             c[2] = static_cast<std::uint8_t>(px[x]);
         }
-        std::uint8_t* o = rows.data.get() + stride * static_cast<size_t>(y);
+        std::uint8_t* o = bits + stride * static_cast<size_t>(y);
         *o++ = 2; // Up (against zeros on the first row)
         for (size_t i = 0; i < row_bytes; ++i)
             o[i] = static_cast<std::uint8_t>(here[i] - above[i]);
         here.swap(above);
     }
-    const std::vector<std::uint8_t> idat = zlib_of(rows.data.get(), rows.size, level);
-    rows.data.reset();
+    const std::vector<std::uint8_t> idat = zlib_of(bits, stride * static_cast<size_t>(h), level);
+    img = QImage();
     if (idat.empty())
         return failure("the picture could not be compressed");
 

@@ -28,7 +28,10 @@ inline constexpr int kPngDeflateLevel = 4;
 inline constexpr int kJpegQuality = 95;
 
 // image: any picture; it is written as opaque 8-bit RGB. dpi: stored in the file.
-EncodeResult encode_png(const QImage& image, double dpi, int level = kPngDeflateLevel);
+// The PNG encoder filters the rows into the picture's own memory, so a
+// picture given up by the caller (a temporary, or std::move) needs no second
+// buffer of its size; a shared one is copied first.
+EncodeResult encode_png(QImage image, double dpi, int level = kPngDeflateLevel);
 EncodeResult encode_jpeg(const QImage& image, double dpi);
 // TIFF: 8-bit RGB, lossless (Deflate with the horizontal predictor).
 EncodeResult encode_tiff(const QImage& image, double dpi);

@@ -11,6 +11,7 @@
 #include <QSvgGenerator>
 
 #include "export/file_store.h"
+#include "memory/large_blocks.h"
 #include "plot/figure_renderer.h"
 
 namespace virelle::exporting {
@@ -75,7 +76,7 @@ std::optional<FileFormat> format_for_path(const std::string& path)
 QImage render_cropped(const plot::FigureRenderer& renderer, QSizeF size_in, double dpi)
 {
     const QRect box = crop_box(renderer, size_in, dpi);
-    QImage image(box.size(), QImage::Format_RGB32);
+    QImage image = memory::new_image(box.size(), QImage::Format_RGB32);
     if (image.isNull())
         throw std::bad_alloc();
     const int dpm = static_cast<int>(std::lround(dpi / 0.0254));

@@ -1,5 +1,6 @@
 #include "form/app_icon.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
@@ -7,7 +8,9 @@
 
 namespace virelle {
 
-QIcon application_icon()
+namespace {
+
+QIcon render_icon()
 {
     // Drawn here rather than left to Qt's SVG icon plugin, so that the icon
     // does not depend on a plugin being installed.
@@ -23,6 +26,24 @@ QIcon application_icon()
         icon.addPixmap(QPixmap::fromImage(image));
     }
     return icon;
+}
+
+// The icon, drawn once while the application lasts (the program and each
+// of its windows ask for it); it goes with the application.
+QIcon* g_icon = nullptr;
+
+} // namespace
+
+QIcon application_icon()
+{
+    if (!g_icon) {
+        g_icon = new QIcon(render_icon());
+        qAddPostRoutine([] {
+            delete g_icon;
+            g_icon = nullptr;
+        });
+    }
+    return *g_icon;
 }
 
 } // namespace virelle

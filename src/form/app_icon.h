@@ -5,8 +5,8 @@
 
 namespace virelle {
 
-// Rendered at the usual icon sizes from 16 to 256 pixels; needs a
-// QGuiApplication. Never null.
+// Rendered at the usual icon sizes from 16 to 256 pixels, once while the
+// application lasts; needs a QGuiApplication. Never null.
 QIcon application_icon();
 
 } // namespace virelle

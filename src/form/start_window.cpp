@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "app/timing_probe.h"
 #include "form/app_icon.h"
 #include "form/push_button.h"
 #include "settings/diagram_system.h"
@@ -445,6 +446,15 @@ void run_start_window(DiagramSettings& settings, DiagramSettings& accepted)
     QPointer<StartWindow> window = new StartWindow(settings, accepted);
     window->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(window, &QObject::destroyed, &loop, &QEventLoop::quit);
+    StartWindow* shown = window.data();
+    timing::after_first_paint(shown, "parameter-window-shown", [shown] {
+        if (!timing::drives_itself())
+            return;
+        shown->ok_button()->click();
+        timing::mark("run-pressed");
+        if (QPushButton* run = shown->run_button())
+            run->click();
+    });
     window->show();
     loop.exec();
     // Should anything else end the loop (an application quit), the window

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <new>
 
+#include "memory/large_blocks.h"
+
 namespace virelle::plot {
 
 std::vector<std::uint32_t> sort_far_to_near(std::span<const float> keys, std::span<const std::uint32_t> ids)
@@ -63,79 +65,167 @@ struct Edge {
     float ya, yb, xa, dxdy; // ya < yb
 };
 
-// map: projection plane to samples. value_of(n): what cell n writes into the
-// samples it covers; filled(n, count): told of each run of samples it covers.
+// One cell on the sample grid of a band: its corners in samples, the rows
+// whose centre lines it crosses and the columns it may reach.
+struct CellShape {
+    float X[4], Y[4];
+    int r0 = 0, r1 = 0; // rows [r0, r1)
+    int c0 = 0, c1 = 0; // columns [c0, c1), give or take the rounding of a crossing
+};
+
+// map: projection plane to samples. False when the cell covers no sample of
+// the band.
+bool shape_of(const CellQuad& q, const PlaneToPixels& map, const Band& band, CellShape& s)
+{
+    for (int k = 0; k < 4; ++k) {
+        s.X[k] = map.ax * q.x[k] + map.bx;
+        s.Y[k] = map.ay * q.y[k] + map.by;
+    }
+    const float ymin = std::min({s.Y[0], s.Y[1], s.Y[2], s.Y[3]});
+    const float ymax = std::max({s.Y[0], s.Y[1], s.Y[2], s.Y[3]});
+    s.r0 = first_centre_at(ymin, band.row_lo, band.row_hi);
+    s.r1 = first_centre_at(ymax, band.row_lo, band.row_hi);
+    if (s.r0 >= s.r1)
+        return false;
+    const float xmin = std::min({s.X[0], s.X[1], s.X[2], s.X[3]});
+    const float xmax = std::max({s.X[0], s.X[1], s.X[2], s.X[3]});
+    s.c0 = first_centre_at(xmin, band.col_lo, band.col_hi);
+    s.c1 = first_centre_at(xmax, band.col_lo, band.col_hi);
+    return s.c0 < s.c1;
+}
+
+// Calls span(line, c0, c1) for each run of samples [c0, c1) of the cell's
+// rows, line being the band's row.
+template <typename Span>
+void spans_of(const CellShape& s, const Band& band, Span span)
+{
+    // Each edge runs from its lower to its upper end whichever cell asks,
+    // so the crossing of a shared edge is the same float on both sides.
+    Edge e[4];
+    int ne = 0;
+    for (int k = 0; k < 4; ++k) {
+        int a = k, b = (k + 1) & 3;
+        if (s.Y[a] == s.Y[b])
+            continue; // horizontal: crosses no sample centre line
+        if (s.Y[a] > s.Y[b])
+            std::swap(a, b);
+        e[ne++] = {s.Y[a], s.Y[b], s.X[a], (s.X[b] - s.X[a]) / (s.Y[b] - s.Y[a])};
+    }
+    std::uint32_t* line = band.data + static_cast<size_t>(s.r0 - band.row_base) * band.width;
+    for (int row = s.r0; row < s.r1; ++row, line += band.width) {
+        const float yc = static_cast<float>(row) + 0.5f;
+        // Crossings kept in registers (a small array here stalls on
+        // store forwarding); two for a convex cell, four at most.
+        float x[4] = {0, 0, 0, 0};
+        int crossings = 0;
+        for (int k = 0; k < ne; ++k)
+            if (yc >= e[k].ya && yc < e[k].yb) {
+                const float v = e[k].xa + (yc - e[k].ya) * e[k].dxdy;
+                x[0] = crossings == 0 ? v : x[0];
+                x[1] = crossings == 1 ? v : x[1];
+                x[2] = crossings == 2 ? v : x[2];
+                x[3] = crossings == 3 ? v : x[3];
+                ++crossings;
+            }
+        const auto run = [&](float from, float to) {
+            const int c0 = first_centre_at(from, band.col_lo, band.col_hi);
+            const int c1 = first_centre_at(to, band.col_lo, band.col_hi);
+            if (c1 > c0)
+                span(line, row, c0, c1);
+        };
+        if (crossings == 2) {
+            run(std::min(x[0], x[1]), std::max(x[0], x[1]));
+        } else if (crossings == 4) {
+            // A concave or crossed cell: fill between crossings 1-2 and 3-4.
+            const float a = std::min(x[0], x[1]), b = std::max(x[0], x[1]);
+            const float c2 = std::min(x[2], x[3]), d2 = std::max(x[2], x[3]);
+            const float lo = std::min(a, c2), hi = std::max(b, d2);
+            const float m1 = std::max(a, c2), m2 = std::min(b, d2);
+            run(lo, std::min(m1, m2));
+            run(std::max(m1, m2), hi);
+        }
+    }
+}
+
+// The cells painted in their order, each over what is there: value_of(n)
+// is what cell n writes into the samples it covers; filled(n, count) is told
+// of each run of samples it covers.
 template <typename ValueOf, typename Filled>
 void fill_cells(std::span<const CellQuad> cells, const PlaneToPixels& map, const Band& band, ValueOf value_of,
                 Filled filled)
 {
+    CellShape s;
     for (size_t n = 0; n < cells.size(); ++n) {
-        const CellQuad& q = cells[n];
-        float X[4], Y[4];
-        for (int k = 0; k < 4; ++k) {
-            X[k] = map.ax * q.x[k] + map.bx;
-            Y[k] = map.ay * q.y[k] + map.by;
-        }
-        const float ymin = std::min({Y[0], Y[1], Y[2], Y[3]});
-        const float ymax = std::max({Y[0], Y[1], Y[2], Y[3]});
-        const int r0 = first_centre_at(ymin, band.row_lo, band.row_hi);
-        const int r1 = first_centre_at(ymax, band.row_lo, band.row_hi);
-        if (r0 >= r1)
+        if (!shape_of(cells[n], map, band, s))
             continue;
-        const float xmin = std::min({X[0], X[1], X[2], X[3]});
-        const float xmax = std::max({X[0], X[1], X[2], X[3]});
-        if (first_centre_at(xmin, band.col_lo, band.col_hi) >= first_centre_at(xmax, band.col_lo, band.col_hi))
-            continue;
+        const std::uint32_t value = value_of(n);
+        spans_of(s, band, [&](std::uint32_t* line, int, int c0, int c1) {
+            std::fill_n(line + c0, c1 - c0, value);
+            filled(n, c1 - c0);
+        });
+    }
+}
 
-        // Each edge runs from its lower to its upper end whichever cell asks,
-        // so the crossing of a shared edge is the same float on both sides.
-        Edge e[4];
-        int ne = 0;
-        for (int k = 0; k < 4; ++k) {
-            int a = k, b = (k + 1) & 3;
-            if (Y[a] == Y[b])
-                continue; // horizontal: crosses no sample centre line
-            if (Y[a] > Y[b])
-                std::swap(a, b);
-            e[ne++] = {Y[a], Y[b], X[a], (X[b] - X[a]) / (Y[b] - Y[a])};
+// The same picture as fill_cells gives with opaque colours (never 0), made
+// from the nearest cell to the farthest: each sample takes the first colour
+// that reaches it, which is the last one painted over it the other way. A
+// band's tiles of kTile x kTile samples count the samples still empty, and a
+// cell whose every tile is full is hidden and passed over at once: of the
+// largest cylinder's cells, most lie under nearer discs.
+constexpr int kTile = 8;
+
+void fill_cells_nearest_first(std::span<const CellQuad> cells, const PlaneToPixels& map, const Band& band)
+{
+    const int tile_cols = (band.col_hi + kTile - 1) / kTile;
+    const int tile_rows = (band.row_hi - band.row_base + kTile - 1) / kTile;
+    if (tile_cols <= 0 || tile_rows <= 0)
+        return;
+    // Samples of each tile not yet written, within the band's rows and columns.
+    std::vector<std::uint8_t> empty(static_cast<size_t>(tile_cols) * static_cast<size_t>(tile_rows));
+    for (int tr = 0; tr < tile_rows; ++tr) {
+        const int r_lo = std::max(band.row_lo, band.row_base + tr * kTile);
+        const int r_hi = std::min(band.row_hi, band.row_base + (tr + 1) * kTile);
+        for (int tc = 0; tc < tile_cols; ++tc) {
+            const int c_lo = std::max(band.col_lo, tc * kTile), c_hi = std::min(band.col_hi, (tc + 1) * kTile);
+            empty[static_cast<size_t>(tr) * tile_cols + tc] =
+                static_cast<std::uint8_t>(std::max(0, r_hi - r_lo) * std::max(0, c_hi - c_lo));
         }
-        const std::uint32_t colour = value_of(n);
-        std::uint32_t* line = band.data + static_cast<size_t>(r0 - band.row_base) * band.width;
-        for (int row = r0; row < r1; ++row, line += band.width) {
-            const float yc = static_cast<float>(row) + 0.5f;
-            // Crossings kept in registers (a small array here stalls on
-            // store forwarding); two for a convex cell, four at most.
-            float x[4] = {0, 0, 0, 0};
-            int crossings = 0;
-            for (int k = 0; k < ne; ++k)
-                if (yc >= e[k].ya && yc < e[k].yb) {
-                    const float v = e[k].xa + (yc - e[k].ya) * e[k].dxdy;
-                    x[0] = crossings == 0 ? v : x[0];
-                    x[1] = crossings == 1 ? v : x[1];
-                    x[2] = crossings == 2 ? v : x[2];
-                    x[3] = crossings == 3 ? v : x[3];
-                    ++crossings;
+    }
+    const auto hidden = [&](const CellShape& s) {
+        // The columns widened by one either way: a crossing may round one
+        // sample beyond the corners' own.
+        const int c_lo = std::max(band.col_lo, s.c0 - 1), c_hi = std::min(band.col_hi, s.c1 + 1);
+        const int tr0 = (s.r0 - band.row_base) / kTile, tr1 = (s.r1 - 1 - band.row_base) / kTile;
+        const int tc0 = c_lo / kTile, tc1 = (c_hi - 1) / kTile;
+        for (int tr = tr0; tr <= tr1; ++tr)
+            for (int tc = tc0; tc <= tc1; ++tc)
+                if (empty[static_cast<size_t>(tr) * tile_cols + tc] != 0)
+                    return false;
+        return true;
+    };
+    CellShape s;
+    for (size_t n = cells.size(); n-- > 0;) {
+        if (!shape_of(cells[n], map, band, s) || hidden(s))
+            continue;
+        const std::uint32_t colour = cells[n].colour;
+        spans_of(s, band, [&](std::uint32_t* line, int row, int c0, int c1) {
+            std::uint8_t* tiles = &empty[static_cast<size_t>((row - band.row_base) / kTile) * tile_cols];
+            for (int x = c0; x < c1;) {
+                const int tile = x / kTile;
+                const int end = std::min(c1, (tile + 1) * kTile);
+                if (tiles[tile] == 0) {
+                    x = end;
+                    continue;
                 }
-            const auto span = [&](float from, float to) {
-                const int c0 = first_centre_at(from, band.col_lo, band.col_hi);
-                const int c1 = first_centre_at(to, band.col_lo, band.col_hi);
-                if (c1 > c0) {
-                    std::fill_n(line + c0, c1 - c0, colour);
-                    filled(n, c1 - c0);
-                }
-            };
-            if (crossings == 2) {
-                span(std::min(x[0], x[1]), std::max(x[0], x[1]));
-            } else if (crossings == 4) {
-                // A concave or crossed cell: fill between crossings 1-2 and 3-4.
-                const float a = std::min(x[0], x[1]), b = std::max(x[0], x[1]);
-                const float c2 = std::min(x[2], x[3]), d2 = std::max(x[2], x[3]);
-                const float lo = std::min(a, c2), hi = std::max(b, d2);
-                const float m1 = std::max(a, c2), m2 = std::min(b, d2);
-                span(lo, std::min(m1, m2));
-                span(std::max(m1, m2), hi);
+                int written = 0;
+                for (; x < end; ++x)
+                    if (line[x] == 0) {
+                        line[x] = colour;
+                        ++written;
+                    }
+                tiles[tile] = static_cast<std::uint8_t>(tiles[tile] - written);
             }
-        }
+        });
     }
 }
 
@@ -173,7 +263,7 @@ QImage render_cells(std::span<const CellQuad> cells, const PlaneToPixels& map, Q
     factor = std::clamp(factor, 1, 4);
     if (size.isEmpty())
         return {};
-    QImage img(size, QImage::Format_ARGB32_Premultiplied);
+    QImage img = memory::new_image(size, QImage::Format_ARGB32_Premultiplied);
     if (img.isNull())
         throw std::bad_alloc(); // as the band buffer below would
 
@@ -189,23 +279,25 @@ QImage render_cells(std::span<const CellQuad> cells, const PlaneToPixels& map, Q
     if (band.col_lo >= band.col_hi || clip_row_lo >= clip_row_hi)
         return img;
 
-    // Bands of whole pixel rows keep the buffer near 16 MB at any size.
+    // Bands of whole pixel rows keep the buffer near 16 MB at any size, and
+    // no larger than the rows to fill.
     constexpr size_t kBandSamples = size_t{4} << 20;
-    const int band_rows = std::max(factor, static_cast<int>(kBandSamples / static_cast<size_t>(ws)) / factor * factor);
+    const int first = clip_row_lo / factor * factor;
+    const int rows_to_fill = (clip_row_hi - first + factor - 1) / factor * factor;
+    const int band_rows = std::min(
+        rows_to_fill, std::max(factor, static_cast<int>(kBandSamples / static_cast<size_t>(ws)) / factor * factor));
     // Samples per pixel folded into the mapping.
     const auto f = static_cast<float>(factor);
     const PlaneToPixels sample_map{map.ax * f, map.bx * f, map.ay * f, map.by * f};
     std::vector<std::uint32_t> buffer(static_cast<size_t>(band_rows) * ws);
     band.data = buffer.data();
-    const int first = clip_row_lo / factor * factor;
     for (int top = first; top < clip_row_hi; top += band_rows) {
         const int bottom = std::min(top + band_rows, hs);
         std::fill(buffer.begin(), buffer.begin() + static_cast<ptrdiff_t>(bottom - top) * ws, 0u);
         band.row_base = top;
         band.row_lo = std::max(top, clip_row_lo);
         band.row_hi = std::min(bottom, clip_row_hi);
-        fill_cells(
-            cells, sample_map, band, [&](size_t n) { return cells[n].colour; }, [](size_t, int) {});
+        fill_cells_nearest_first(cells, sample_map, band);
         resolve(buffer.data(), ws, top, factor, img, top / factor, (bottom + factor - 1) / factor);
     }
     return img;
@@ -222,7 +314,7 @@ CellVisibility visible_cells(std::span<const CellQuad> cells, const PlaneToPixel
     // one; in bands of rows, like render_cells.
     const int w = size.width(), h = size.height();
     constexpr size_t kBandSamples = size_t{4} << 20;
-    const int band_rows = std::max(1, static_cast<int>(kBandSamples / static_cast<size_t>(w)));
+    const int band_rows = std::min(h, std::max(1, static_cast<int>(kBandSamples / static_cast<size_t>(w))));
     std::vector<std::uint32_t> buffer(static_cast<size_t>(band_rows) * static_cast<size_t>(w));
     Band band;
     band.data = buffer.data();

@@ -11,6 +11,7 @@
 #include <QPen>
 #include <QPolygonF>
 
+#include "memory/large_blocks.h"
 #include "plot/markers.h"
 
 namespace virelle::plot {
@@ -278,7 +279,7 @@ QImage raster_to_image(const ColourRaster& raster, const RGB& none)
     if (raster.rows <= 0 || raster.cols <= 0 ||
         raster.colours.size() != static_cast<size_t>(raster.rows) * static_cast<size_t>(raster.cols))
         return {};
-    QImage img(raster.cols, raster.rows, QImage::Format_RGB32);
+    QImage img = memory::new_image(QSize(raster.cols, raster.rows), QImage::Format_RGB32);
     if (img.isNull())
         return {};
     for (int j = 0; j < raster.rows; ++j) {
@@ -557,6 +558,14 @@ void FlatArea::draw_raster(QPainter& p, const FlatLayout& L) const
         const QRect clip(QPoint(whole(dev_x(m.area.left())), whole(dev_y(m.area.top()))),
                          QPoint(whole(dev_x(m.area.right())) - 1, whole(dev_y(m.area.bottom())) - 1));
         const double x0 = dev_x(l), x1 = dev_x(rt), y0 = dev_y(t), y1 = dev_y(b);
+        // A picture being painted (a file's) takes the pixels straight into
+        // its memory: nothing is drawn under the raster yet but the
+        // background, which the opaque raster covers wholly.
+        QPaintDevice* device = p.device();
+        if (device && device->devType() == QInternal::Image && !p.hasClipping() &&
+            p.compositionMode() == QPainter::CompositionMode_SourceOver && p.opacity() == 1.0 &&
+            place_raster_onto(*static_cast<QImage*>(device), raster_, x0, x1, y0, y1, clip))
+            return;
         if (!placed_ || placed_->x0 != x0 || placed_->x1 != x1 || placed_->y0 != y0 || placed_->y1 != y1 ||
             placed_->clip != clip) {
             placed_.reset();

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "memory/large_blocks.h"
+
 namespace virelle::plot {
 
 namespace {
@@ -80,23 +82,14 @@ AxisCells axis_cells(double a, double b, int n, int lo, int hi)
     return out;
 }
 
-PlacedRaster place_raster(const QImage& samples, double x0, double x1, double y0, double y1, const QRect& clip)
+namespace {
+
+// The placed pixels, row y of w at dest + y * stride (pixel 0 of the row at
+// device x X.first).
+void write_placed(const QImage& src, const AxisCells& X, const AxisCells& Y, uchar* dest, qsizetype stride)
 {
-    PlacedRaster placed;
-    if (samples.isNull() || clip.isEmpty())
-        return placed;
-    const QImage src =
-        samples.format() == QImage::Format_RGB32 ? samples : samples.convertToFormat(QImage::Format_RGB32);
-    if (src.isNull())
-        throw std::bad_alloc();
-    const AxisCells X = axis_cells(x0, x1, src.width(), clip.left(), clip.right() + 1);
-    const AxisCells Y = axis_cells(y0, y1, src.height(), clip.top(), clip.bottom() + 1);
-    if (X.pixels() == 0 || Y.pixels() == 0)
-        return placed;
-    QImage out(X.pixels(), Y.pixels(), QImage::Format_RGB32);
-    if (out.isNull())
-        throw std::bad_alloc();
     const int w = X.pixels(), h = Y.pixels();
+    const auto row = [&](int y) { return reinterpret_cast<QRgb*>(dest + stride * y); };
     const bool nearest_x = static_cast<int>(X.sample.size()) == w;
     const bool nearest_y = static_cast<int>(Y.sample.size()) == h;
 
@@ -104,10 +97,10 @@ PlacedRaster place_raster(const QImage& samples, double x0, double x1, double y0
         // Every pixel one sample: rows of one sample row are copies.
         int previous = -1;
         for (int y = 0; y < h; ++y) {
-            auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+            QRgb* line = row(y);
             const int s = Y.sample[static_cast<size_t>(y)];
             if (s == previous) {
-                std::memcpy(line, out.constScanLine(y - 1), static_cast<size_t>(w) * sizeof(QRgb));
+                std::memcpy(line, row(y - 1), static_cast<size_t>(w) * sizeof(QRgb));
                 continue;
             }
             const auto* from = reinterpret_cast<const QRgb*>(src.constScanLine(s));
@@ -115,40 +108,87 @@ PlacedRaster place_raster(const QImage& samples, double x0, double x1, double y0
                 line[x] = from[X.sample[static_cast<size_t>(x)]];
             previous = s;
         }
-    } else {
-        // Weighted sums, rows of samples first across, then down.
-        std::vector<float> acc(static_cast<size_t>(w) * 3);
-        for (int y = 0; y < h; ++y) {
-            std::fill(acc.begin(), acc.end(), 0.0f);
-            for (int ty = Y.start[static_cast<size_t>(y)]; ty < Y.start[static_cast<size_t>(y) + 1]; ++ty) {
-                const auto* from = reinterpret_cast<const QRgb*>(src.constScanLine(Y.sample[static_cast<size_t>(ty)]));
-                const float wy = Y.weight[static_cast<size_t>(ty)];
-                for (int x = 0; x < w; ++x) {
-                    float r = 0, g = 0, b = 0;
-                    for (int tx = X.start[static_cast<size_t>(x)]; tx < X.start[static_cast<size_t>(x) + 1]; ++tx) {
-                        const QRgb c = from[X.sample[static_cast<size_t>(tx)]];
-                        const float wx = X.weight[static_cast<size_t>(tx)];
-                        r += wx * static_cast<float>(qRed(c));
-                        g += wx * static_cast<float>(qGreen(c));
-                        b += wx * static_cast<float>(qBlue(c));
-                    }
-                    float* a = &acc[static_cast<size_t>(x) * 3];
-                    a[0] += wy * r;
-                    a[1] += wy * g;
-                    a[2] += wy * b;
-                }
-            }
-            auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
-            const auto level = [](float v) { return std::clamp(static_cast<int>(v + 0.5f), 0, 255); };
+        return;
+    }
+    // Weighted sums, rows of samples first across, then down.
+    std::vector<float> acc(static_cast<size_t>(w) * 3);
+    for (int y = 0; y < h; ++y) {
+        std::fill(acc.begin(), acc.end(), 0.0f);
+        for (int ty = Y.start[static_cast<size_t>(y)]; ty < Y.start[static_cast<size_t>(y) + 1]; ++ty) {
+            const auto* from = reinterpret_cast<const QRgb*>(src.constScanLine(Y.sample[static_cast<size_t>(ty)]));
+            const float wy = Y.weight[static_cast<size_t>(ty)];
             for (int x = 0; x < w; ++x) {
-                const float* a = &acc[static_cast<size_t>(x) * 3];
-                line[x] = qRgb(level(a[0]), level(a[1]), level(a[2]));
+                float r = 0, g = 0, b = 0;
+                for (int tx = X.start[static_cast<size_t>(x)]; tx < X.start[static_cast<size_t>(x) + 1]; ++tx) {
+                    const QRgb c = from[X.sample[static_cast<size_t>(tx)]];
+                    const float wx = X.weight[static_cast<size_t>(tx)];
+                    r += wx * static_cast<float>(qRed(c));
+                    g += wx * static_cast<float>(qGreen(c));
+                    b += wx * static_cast<float>(qBlue(c));
+                }
+                float* a = &acc[static_cast<size_t>(x) * 3];
+                a[0] += wy * r;
+                a[1] += wy * g;
+                a[2] += wy * b;
             }
         }
+        QRgb* line = row(y);
+        const auto level = [](float v) { return std::clamp(static_cast<int>(v + 0.5f), 0, 255); };
+        for (int x = 0; x < w; ++x) {
+            const float* a = &acc[static_cast<size_t>(x) * 3];
+            line[x] = qRgb(level(a[0]), level(a[1]), level(a[2]));
+        }
     }
+}
+
+QImage as_rgb32(const QImage& samples)
+{
+    QImage src = samples.format() == QImage::Format_RGB32 ? samples : samples.convertToFormat(QImage::Format_RGB32);
+    if (src.isNull())
+        throw std::bad_alloc();
+    return src;
+}
+
+} // namespace
+
+PlacedRaster place_raster(const QImage& samples, double x0, double x1, double y0, double y1, const QRect& clip)
+{
+    PlacedRaster placed;
+    if (samples.isNull() || clip.isEmpty())
+        return placed;
+    const QImage src = as_rgb32(samples);
+    const AxisCells X = axis_cells(x0, x1, src.width(), clip.left(), clip.right() + 1);
+    const AxisCells Y = axis_cells(y0, y1, src.height(), clip.top(), clip.bottom() + 1);
+    if (X.pixels() == 0 || Y.pixels() == 0)
+        return placed;
+    QImage out = memory::new_image(QSize(X.pixels(), Y.pixels()), QImage::Format_RGB32);
+    if (out.isNull())
+        throw std::bad_alloc();
+    write_placed(src, X, Y, out.bits(), out.bytesPerLine());
     placed.image = std::move(out);
     placed.at = QPoint(X.first, Y.first);
     return placed;
+}
+
+bool place_raster_onto(QImage& target, const QImage& samples, double x0, double x1, double y0, double y1,
+                       const QRect& clip)
+{
+    const bool opaque_32_bit =
+        target.format() == QImage::Format_RGB32 || target.format() == QImage::Format_ARGB32_Premultiplied;
+    if (!opaque_32_bit || !target.isDetached())
+        return false;
+    const QRect within = clip & target.rect();
+    if (samples.isNull() || within.isEmpty())
+        return true;
+    const QImage src = as_rgb32(samples);
+    const AxisCells X = axis_cells(x0, x1, src.width(), within.left(), within.right() + 1);
+    const AxisCells Y = axis_cells(y0, y1, src.height(), within.top(), within.bottom() + 1);
+    if (X.pixels() == 0 || Y.pixels() == 0)
+        return true;
+    const qsizetype stride = target.bytesPerLine();
+    uchar* at = target.bits() + stride * Y.first + static_cast<qsizetype>(X.first) * 4;
+    write_placed(src, X, Y, at, stride);
+    return true;
 }
 
 } // namespace virelle::plot

@@ -43,4 +43,12 @@ struct PlacedRaster {
 // filled. Throws std::bad_alloc when there is no memory for the picture.
 PlacedRaster place_raster(const QImage& samples, double x0, double x1, double y0, double y1, const QRect& clip);
 
+// The same pixels written straight into `target`, device pixel for pixel,
+// within clip and the target: what drawing place_raster's picture at its
+// place gives, without the picture. Only a 32-bit opaque or premultiplied
+// target that no other QImage shares takes it; false (and nothing written)
+// for any other.
+bool place_raster_onto(QImage& target, const QImage& samples, double x0, double x1, double y0, double y1,
+                       const QRect& clip);
+
 } // namespace virelle::plot

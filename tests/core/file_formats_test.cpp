@@ -408,3 +408,21 @@ TEST(FileFormats, EncodersRefuseWhatTheyCannotWriteInTheirOwnWords)
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.error.find("too large for a JPEG"), std::string::npos) << r.error;
 }
+
+TEST(FileFormats, PngEncodingLeavesAPictureTheCallerKeepsAsItWas)
+{
+    // The rows are filtered in the picture's own memory only when nobody
+    // else holds it: a kept picture is copied first, and both ways write
+    // the same file.
+    plot::FigureRenderer renderer(small_yxy());
+    const QImage kept = exporting::render_cropped(renderer, kCanvasIn, 100);
+    const QImage untouched = kept.copy();
+    const auto from_kept = exporting::encode_png(kept, 100);
+    EXPECT_EQ(kept, untouched);
+    const auto given_up = exporting::encode_png(untouched.copy(), 100);
+    ASSERT_TRUE(from_kept.ok && given_up.ok);
+    EXPECT_TRUE(from_kept.bytes == given_up.bytes);
+    const ReadBack r = read_png(given_up.bytes);
+    ASSERT_TRUE(r.ok) << r.complaint;
+    EXPECT_EQ(max_difference(r.pixels, untouched), 0);
+}

@@ -7,6 +7,7 @@
 #include <memory>
 #include <numeric>
 
+#include <QColor>
 #include <QImage>
 #include <QPainter>
 
@@ -163,5 +164,80 @@ TEST(RasterPlacement, AFileAt100DpiIsTheWindowsPicturePixelForPixel)
             for (int x = shared.left(); x <= shared.right(); ++x)
                 differ += file.pixel(x - crop.left(), y - crop.top()) != window.pixel(x, y);
         EXPECT_EQ(differ, 0);
+    }
+}
+
+TEST(RasterPlacement, StraightIntoAPictureIsWhatDrawingThePlacedPictureGives)
+{
+    // place_raster_onto against place_raster's picture drawn at its place:
+    // enlarged and shrunk cells, either way up, partly beyond the target.
+    const auto samples = [](int w, int h) {
+        QImage s(w, h, QImage::Format_RGB32);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                s.setPixel(x, y, qRgb((x * 37) % 256, (y * 59) % 256, (x * y) % 256));
+        return s;
+    };
+    struct Case {
+        QSize samples;
+        double x0, x1, y0, y1;
+        QRect clip;
+    };
+    const Case cases[] = {
+        {{7, 5}, 10.3, 190.6, 20.2, 140.9, QRect(0, 0, 200, 150)}, // enlarged
+        {{700, 500}, 10.3, 190.6, 20.2, 140.9, QRect(0, 0, 200, 150)}, // shrunk, averaged
+        {{9, 9}, 180.5, 12.25, 130.7, 15.1, QRect(0, 0, 200, 150)}, // both axes reversed
+        {{9, 9}, -40.0, 150.0, 60.0, 260.0, QRect(-50, 30, 400, 400)}, // beyond the target
+    };
+    for (const auto format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << c.samples.width() << " x " << c.samples.height() << " from " << c.x0
+                                              << ", format " << format);
+            const QImage src = samples(c.samples.width(), c.samples.height());
+            QImage drawn(200, 150, format), straight(200, 150, format);
+            drawn.fill(Qt::gray);
+            straight.fill(Qt::gray);
+            const plot::PlacedRaster placed = plot::place_raster(src, c.x0, c.x1, c.y0, c.y1, c.clip);
+            {
+                QPainter p(&drawn);
+                p.drawImage(placed.at, placed.image);
+            }
+            ASSERT_TRUE(plot::place_raster_onto(straight, src, c.x0, c.x1, c.y0, c.y1, c.clip));
+            EXPECT_EQ(straight, drawn);
+        }
+    // A picture that another QImage shares is left alone.
+    QImage target(50, 50, QImage::Format_RGB32);
+    target.fill(Qt::gray);
+    const QImage sharer = target;
+    EXPECT_FALSE(plot::place_raster_onto(target, samples(3, 3), 0, 50, 0, 50, QRect(0, 0, 50, 50)));
+    EXPECT_EQ(target.pixel(25, 25), QColor(Qt::gray).rgb());
+    EXPECT_EQ(sharer.pixel(25, 25), QColor(Qt::gray).rgb());
+}
+
+TEST(RasterPlacement, AFlatFigurePaintedIntoAPictureIsTheSameAsThroughTheWindowsWay)
+{
+    // Into a picture the raster goes straight into its memory; with a clip
+    // (as a widget's painter may have) it is placed, kept and drawn, as in
+    // the window. Both give the same pixels.
+    DiagramSettings settings;
+    for (const int code : {1, 4, 5}) {
+        SCOPED_TRACE(code);
+        settings.System_No = code;
+        plot::FigureRenderer renderer(std::make_shared<const DiagramFigure>(builder_for(code)(settings)));
+        for (const double dpi : {100.0, 250.0}) {
+            const QSizeF size_in(6.3, 6.3);
+            const QSize px(static_cast<int>(6.3 * dpi), static_cast<int>(6.3 * dpi));
+            QImage straight(px, QImage::Format_RGB32), kept(px, QImage::Format_RGB32);
+            {
+                QPainter p(&straight);
+                renderer.paint(p, size_in, dpi);
+            }
+            {
+                QPainter p(&kept);
+                p.setClipRect(kept.rect());
+                renderer.paint(p, size_in, dpi);
+            }
+            EXPECT_EQ(straight, kept) << dpi << " dpi";
+        }
     }
 }

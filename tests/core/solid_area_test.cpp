@@ -586,3 +586,45 @@ TEST(SolidArea, VisibleCellsAreThoseNotWhollyUnderLaterOnes)
     EXPECT_EQ(v.shown, (std::vector<std::uint32_t>{184, 0, 200, 0, 16}));
     // So C and E have nothing over them, A shows in part, B and D not at all.
 }
+
+TEST(SolidArea, CellsHiddenByNearerOnesChangeNoPixel)
+{
+    // render_cells works from the nearest cell back and passes over cells
+    // whose every sample is taken already. Against each cell rendered alone
+    // and laid over the picture in order, at one sample a pixel: the same
+    // picture, also where many cells lie under others, where cells cross
+    // themselves and where they reach beyond the clip.
+    std::uint32_t seed = 12345;
+    const auto next = [&seed](float lo, float hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+    };
+    std::vector<plot::CellQuad> cells;
+    for (int n = 0; n < 600; ++n) {
+        const float cx = next(-5, 85), cy = next(-5, 65), r = next(0.5f, n < 60 ? 30.0f : 6.0f);
+        plot::CellQuad q{};
+        for (int k = 0; k < 4; ++k) {
+            // Mostly convex; every tenth with its corners out of order.
+            const float a = (n % 10 == 0 ? k * 2.4f : k * 1.5708f) + next(-0.3f, 0.3f);
+            q.x[k] = cx + r * next(0.6f, 1.0f) * std::cos(a);
+            q.y[k] = cy + r * next(0.6f, 1.0f) * std::sin(a);
+        }
+        q.colour = 0xff000000u | (seed & 0xffffffu);
+        cells.push_back(q);
+    }
+    const plot::PlaneToPixels map{1.3f, 2.5f, -1.1f, 70.25f};
+    const QSize size(100, 80);
+    const QRectF clip(3.5, 2, 90, 70);
+    const QImage all = plot::render_cells(cells, map, size, clip, 1);
+    QImage laid(size, QImage::Format_ARGB32_Premultiplied);
+    laid.fill(Qt::transparent);
+    {
+        QPainter p(&laid);
+        for (const plot::CellQuad& q : cells)
+            p.drawImage(0, 0, plot::render_cells({&q, 1}, map, size, clip, 1));
+    }
+    EXPECT_EQ(all, laid);
+    // Some cells did lie wholly under others.
+    const plot::CellVisibility v = plot::visible_cells(cells, map, size);
+    EXPECT_GT(std::count(v.shown.begin(), v.shown.end(), 0u), 100);
+}

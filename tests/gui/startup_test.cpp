@@ -44,11 +44,15 @@ struct Finished {
 };
 
 // Runs the program headless from `cwd` and waits for it to stop by itself.
-Finished run_to_end(const QString& program, const QString& cwd, const QStringList& args = {})
+Finished run_to_end(const QString& program, const QString& cwd, const QStringList& args = {},
+                    const QString& timing = {})
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.remove(QStringLiteral("VIRELLE_TIMING"));
+    if (!timing.isEmpty())
+        env.insert(QStringLiteral("VIRELLE_TIMING"), timing);
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(cwd);
     p.start(program, args);
@@ -128,6 +132,7 @@ TEST(Startup, NoticeIsWrittenThenTheWindowsOpen)
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.remove(QStringLiteral("VIRELLE_TIMING"));
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(link_dir.path());
         p.start(start, {});
@@ -149,7 +154,39 @@ TEST(Startup, NoticeIsWrittenThenTheWindowsOpen)
         out += p.readAllStandardOutput();
 
         EXPECT_EQ(out, expected) << c.name;
-        EXPECT_TRUE(still_running) << c.name << ": " << p.readAllStandardError().toStdString();
+        const QByteArray err = p.readAllStandardError();
+        EXPECT_TRUE(still_running) << c.name << ": " << err.toStdString();
+        // The timing probe is off unless asked for.
+        EXPECT_FALSE(err.contains("virelle-timing")) << c.name;
+    }
+}
+
+// VIRELLE_TIMING=run: the program presses RUN by itself once the parameter
+// window is up, quits once the diagram is painted, and says when, in order.
+TEST(Startup, TimingProbeDrivesOneRunAndReportsEachMoment)
+{
+    ProgramCopy copy;
+    write_file(copy.licence(), "notice\n");
+    const Finished r = run_to_end(copy.program, copy.dir.path(), {}, QStringLiteral("run"));
+    EXPECT_FALSE(r.crashed);
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    const char* moments[] = {"main", "parameter-window-shown", "run-pressed", "diagram-painted"};
+    double last_ms = -1;
+    qsizetype from = 0;
+    for (const char* moment : moments) {
+        const QByteArray head = QByteArray("virelle-timing: ") + moment + ' ';
+        const qsizetype at = r.err.indexOf(head, from);
+        ASSERT_GE(at, 0) << moment << " missing or out of order in: " << r.err.toStdString();
+        const qsizetype end = r.err.indexOf('\n', at);
+        const QList<QByteArray> fields = r.err.mid(at + head.size(), end - at - head.size()).split(' ');
+        ASSERT_EQ(fields.size(), 2) << moment;
+        bool ms_ok = false, epoch_ok = false;
+        const double ms = fields[0].toDouble(&ms_ok);
+        EXPECT_TRUE(ms_ok && ms >= last_ms) << moment << ": " << fields[0].toStdString();
+        EXPECT_GT(fields[1].toDouble(&epoch_ok), 1e9) << moment;
+        EXPECT_TRUE(epoch_ok) << moment;
+        last_ms = ms;
+        from = end;
     }
 }
 

@@ -1,0 +1,162 @@
+// Large blocks: mapped on their own, aligned to 2 MiB and advised to take
+// huge pages over their whole 2 MiB stretches; told apart from the C
+// library's blocks when freed; pictures on them behave as any other.
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include "memory/large_blocks.h"
+
+using namespace virelle;
+using memory::kHugePage;
+
+namespace {
+
+// The VmFlags of the mapping of /proc/self/smaps that holds `at`.
+std::string vm_flags_at(const void* at)
+{
+    std::ifstream smaps("/proc/self/smaps");
+    std::string line;
+    bool inside = false;
+    const auto a = reinterpret_cast<std::uintptr_t>(at);
+    while (std::getline(smaps, line)) {
+        std::uintptr_t lo = 0, hi = 0;
+        char dash = 0;
+        std::istringstream range(line);
+        if (range >> std::hex >> lo >> dash >> hi && dash == '-') {
+            inside = lo <= a && a < hi;
+            continue;
+        }
+        if (inside && line.rfind("VmFlags:", 0) == 0)
+            return line;
+    }
+    return {};
+}
+
+bool advised_huge(const void* at)
+{
+    return vm_flags_at(at).find(" hg") != std::string::npos;
+}
+
+} // namespace
+
+TEST(LargeBlocks, AreAlignedAdvisedOverWholeHugePagesAndGivenBack)
+{
+    struct Case {
+        std::size_t bytes;
+        std::size_t huge; // bytes from the start advised to take huge pages
+    };
+    // A tail of half a huge page or more gets one; a shorter one does not.
+    const Case cases[] = {{kHugePage, kHugePage},
+                          {kHugePage + kHugePage / 4, kHugePage},
+                          {2 * kHugePage + kHugePage / 2, 3 * kHugePage},
+                          {5 * kHugePage + 4096, 5 * kHugePage}};
+    for (const Case& c : cases) {
+        auto* block = static_cast<unsigned char*>(memory::allocate_large(c.bytes));
+        ASSERT_NE(block, nullptr) << c.bytes;
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % kHugePage, 0u) << c.bytes;
+        block[0] = 1;
+        block[c.bytes - 1] = 2; // every byte asked for is there
+        EXPECT_EQ(block[c.bytes / 2], 0) << c.bytes; // and reads as zero before it is written
+        EXPECT_TRUE(advised_huge(block)) << c.bytes;
+        EXPECT_TRUE(advised_huge(block + c.huge - 1)) << c.bytes;
+        if (c.huge < c.bytes) {
+            EXPECT_FALSE(advised_huge(block + c.huge)) << c.bytes;
+        }
+        EXPECT_TRUE(memory::free_large(block)) << c.bytes;
+        EXPECT_FALSE(memory::free_large(block)) << c.bytes << ": freed twice";
+    }
+    EXPECT_EQ(memory::allocate_large(memory::kPooledBlock - 1), nullptr); // small blocks are the C library's
+}
+
+TEST(LargeBlocks, SmallerOnesShareChunksOfHugePagesAndAreReused)
+{
+    // Three blocks that fit one chunk side by side, without overlapping.
+    const std::size_t sizes[] = {memory::kPooledBlock, 700 << 10, kHugePage - memory::kPooledBlock - (700 << 10)};
+    std::vector<unsigned char*> blocks;
+    for (const std::size_t bytes : sizes) {
+        auto* b = static_cast<unsigned char*>(memory::allocate_large(bytes));
+        ASSERT_NE(b, nullptr) << bytes;
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(b) % memory::kPoolUnit, 0u) << bytes;
+        EXPECT_TRUE(advised_huge(b)) << bytes;
+        std::fill(b, b + bytes, static_cast<unsigned char>(blocks.size() + 1));
+        blocks.push_back(b);
+    }
+    for (std::size_t i = 0; i < blocks.size(); ++i)
+        for (std::size_t j = 0; j < blocks.size(); ++j)
+            if (i != j) {
+                EXPECT_TRUE(blocks[j] + sizes[j] <= blocks[i] || blocks[i] + sizes[i] <= blocks[j]) << i << ", " << j;
+            }
+    for (std::size_t i = 0; i < blocks.size(); ++i)
+        EXPECT_EQ(blocks[i][sizes[i] - 1], i + 1) << "block " << i << " was overwritten";
+    // A block freed in the middle is the room for the next one of its size.
+    EXPECT_FALSE(memory::free_large(blocks[1] + memory::kPoolUnit)); // not a block's start
+    EXPECT_TRUE(memory::free_large(blocks[1]));
+    EXPECT_FALSE(memory::free_large(blocks[1]));
+    void* again = memory::allocate_large(sizes[1]);
+    EXPECT_EQ(again, blocks[1]);
+    for (void* b : {again, static_cast<void*>(blocks[0]), static_cast<void*>(blocks[2])})
+        EXPECT_TRUE(memory::free_large(b));
+}
+
+TEST(LargeBlocks, OtherPointersAreNotTaken)
+{
+    void* small = std::malloc(64);
+    // memalign can give a C library block on a 2 MiB boundary: still not ours.
+    void* aligned = nullptr;
+    ASSERT_EQ(posix_memalign(&aligned, kHugePage, 64), 0);
+    EXPECT_FALSE(memory::free_large(small));
+    EXPECT_FALSE(memory::free_large(aligned));
+    EXPECT_FALSE(memory::free_large(nullptr));
+    std::free(small);
+    std::free(aligned);
+}
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// Large C++ arrays, the builders' grids and rasters among them, take the
+// same way without asking; small ones do not.
+TEST(LargeBlocks, LargeCppAllocationsTakeHugePages)
+{
+    std::vector<double> large(kHugePage / sizeof(double) * 3);
+    std::vector<double> small(1000);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(large.data()) % kHugePage, 0u);
+    EXPECT_TRUE(advised_huge(large.data()));
+    EXPECT_FALSE(advised_huge(small.data()));
+    auto bytes = std::make_unique<unsigned char[]>(4 * kHugePage);
+    EXPECT_TRUE(advised_huge(bytes.get()));
+}
+#endif
+
+TEST(LargeBlocks, PicturesOnThemPaintCopyAndOutliveTheirCopies)
+{
+    for (const QSize size : {QSize(40, 30), QSize(1500, 1000)}) {
+        QImage image = memory::new_image(size, QImage::Format_RGB32);
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(image.size(), size);
+        EXPECT_EQ(image.format(), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            QPainter p(&image);
+            p.fillRect(QRect(10, 10, 5, 5), Qt::red);
+        }
+        QImage copy = image;
+        image = QImage(); // the copy keeps the pixels alive
+        EXPECT_EQ(copy.pixel(12, 12), qRgb(255, 0, 0));
+        EXPECT_EQ(copy.pixel(size.width() - 1, size.height() - 1), qRgb(255, 255, 255));
+        QImage detached = copy.copy();
+        copy = QImage();
+        EXPECT_EQ(detached.pixel(12, 12), qRgb(255, 0, 0));
+    }
+    EXPECT_TRUE(memory::new_image(QSize(0, 10), QImage::Format_RGB32).isNull());
+}
