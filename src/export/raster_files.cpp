@@ -67,19 +67,28 @@ void put_chunk(QByteArray& out, const char (&type)[5], const void* data, size_t 
 }
 
 // libdeflate's tables (hundreds of KiB, set afresh for every stream) come
-// from operator new, and so from huge pages like the program's other large
-// blocks (memory/large_blocks.h). The best levels ask for several MiB of
-// which they touch little: those stay with malloc, in small pages.
+// from huge pages like the program's other large blocks
+// (memory/large_blocks.h). The best levels ask for several MiB of which they
+// touch little: those, and small requests, stay with malloc, in small pages.
+// Each block goes back to the allocator it came from.
 void* deflate_malloc(size_t bytes)
 {
-    return bytes < memory::kLargeBlock ? ::operator new(bytes, std::nothrow) : std::malloc(bytes);
+    if (bytes >= memory::kPooledBlock && bytes < memory::kLargeBlock)
+        if (void* block = memory::allocate_large(bytes))
+            return block;
+    return std::malloc(bytes);
+}
+
+void deflate_free(void* block)
+{
+    if (!memory::free_large(block))
+        std::free(block);
 }
 
 libdeflate_compressor* new_compressor(int level)
 {
     static const bool allocator_set = [] {
-        // operator delete gives back either kind.
-        libdeflate_set_memory_allocator(deflate_malloc, [](void* p) { ::operator delete(p); });
+        libdeflate_set_memory_allocator(deflate_malloc, deflate_free);
         return true;
     }();
     (void)allocator_set;
