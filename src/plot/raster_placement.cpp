@@ -141,12 +141,23 @@ void write_placed(const QImage& src, const AxisCells& X, const AxisCells& Y, uch
     }
 }
 
-QImage as_rgb32(const QImage& samples)
+// The samples as 32-bit pixels and the device pixels each axis covers
+// within `clip`; empty axes when nothing is to be placed.
+struct Plan {
+    QImage src;
+    AxisCells X, Y;
+    bool empty() const { return X.pixels() == 0 || Y.pixels() == 0; }
+};
+
+Plan plan_placement(const QImage& samples, double x0, double x1, double y0, double y1, const QRect& clip)
 {
-    QImage src = samples.format() == QImage::Format_RGB32 ? samples : samples.convertToFormat(QImage::Format_RGB32);
-    if (src.isNull())
+    Plan plan;
+    plan.src = samples.format() == QImage::Format_RGB32 ? samples : samples.convertToFormat(QImage::Format_RGB32);
+    if (plan.src.isNull())
         throw std::bad_alloc();
-    return src;
+    plan.X = axis_cells(x0, x1, plan.src.width(), clip.left(), clip.right() + 1);
+    plan.Y = axis_cells(y0, y1, plan.src.height(), clip.top(), clip.bottom() + 1);
+    return plan;
 }
 
 } // namespace
@@ -156,17 +167,15 @@ PlacedRaster place_raster(const QImage& samples, double x0, double x1, double y0
     PlacedRaster placed;
     if (samples.isNull() || clip.isEmpty())
         return placed;
-    const QImage src = as_rgb32(samples);
-    const AxisCells X = axis_cells(x0, x1, src.width(), clip.left(), clip.right() + 1);
-    const AxisCells Y = axis_cells(y0, y1, src.height(), clip.top(), clip.bottom() + 1);
-    if (X.pixels() == 0 || Y.pixels() == 0)
+    const Plan plan = plan_placement(samples, x0, x1, y0, y1, clip);
+    if (plan.empty())
         return placed;
-    QImage out = memory::new_image(QSize(X.pixels(), Y.pixels()), QImage::Format_RGB32);
+    QImage out = memory::new_image(QSize(plan.X.pixels(), plan.Y.pixels()), QImage::Format_RGB32);
     if (out.isNull())
         throw std::bad_alloc();
-    write_placed(src, X, Y, out.bits(), out.bytesPerLine());
+    write_placed(plan.src, plan.X, plan.Y, out.bits(), out.bytesPerLine());
     placed.image = std::move(out);
-    placed.at = QPoint(X.first, Y.first);
+    placed.at = QPoint(plan.X.first, plan.Y.first);
     return placed;
 }
 
@@ -180,14 +189,12 @@ bool place_raster_onto(QImage& target, const QImage& samples, double x0, double 
     const QRect within = clip & target.rect();
     if (samples.isNull() || within.isEmpty())
         return true;
-    const QImage src = as_rgb32(samples);
-    const AxisCells X = axis_cells(x0, x1, src.width(), within.left(), within.right() + 1);
-    const AxisCells Y = axis_cells(y0, y1, src.height(), within.top(), within.bottom() + 1);
-    if (X.pixels() == 0 || Y.pixels() == 0)
+    const Plan plan = plan_placement(samples, x0, x1, y0, y1, within);
+    if (plan.empty())
         return true;
     const qsizetype stride = target.bytesPerLine();
-    uchar* at = target.bits() + stride * Y.first + static_cast<qsizetype>(X.first) * 4;
-    write_placed(src, X, Y, at, stride);
+    uchar* at = target.bits() + stride * plan.Y.first + static_cast<qsizetype>(plan.X.first) * 4;
+    write_placed(plan.src, plan.X, plan.Y, at, stride);
     return true;
 }
 
