@@ -30,6 +30,7 @@
 #include "export/write_figure.h"
 #include "plot/figure_renderer.h"
 #include "render_cli/arguments.h"
+#include "render_cli/figure_fonts.h"
 #include "render_cli/job_lines.h"
 #include "settings/diagram_settings.h"
 #include "settings/diagram_system.h"
@@ -712,6 +713,7 @@ private:
         // Always drawn off screen: an inherited platform (xcb without a display,
         // wayland without a compositor, a misspelt name) would abort the start.
         qputenv("QT_QPA_PLATFORM", "offscreen");
+        cli::use_figure_font_configuration();
         qInstallMessageHandler(quiet_qt_messages);
         app_ = std::make_unique<QGuiApplication>(qt_argc_, qt_argv_);
     }

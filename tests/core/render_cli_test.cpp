@@ -400,6 +400,38 @@ TEST(RenderCli, DrawsOffScreenWhateverPlatformItInherits)
     }
 }
 
+
+// The renderer reads a small font configuration of its own; its figures must
+// get the fonts the system's full configuration gives (the same pixels), and
+// a configuration the user names is read instead (here one with no fonts: the
+// texts go, the rest of the picture stays).
+TEST(RenderCli, FiguresGetTheFontsOfTheSystemsConfiguration)
+{
+    const QString system_conf = QStringLiteral("/etc/fonts/fonts.conf");
+    if (!QFileInfo::exists(system_conf))
+        GTEST_SKIP() << "no system font configuration";
+    QTemporaryDir dir;
+    QFile empty(dir.filePath(QStringLiteral("empty.conf")));
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.write("<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n");
+    empty.close();
+    const auto picture = [&](const QString& name, const QString& conf) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("FONTCONFIG_PATH"));
+        if (conf.isEmpty())
+            env.remove(QStringLiteral("FONTCONFIG_FILE"));
+        else
+            env.insert(QStringLiteral("FONTCONFIG_FILE"), conf);
+        const QString out = dir.filePath(name);
+        const Outcome r = render({"yxy", "--set", "xy_resolution=20", "--dpi", "100", "-o", out}, env);
+        EXPECT_EQ(r.status, 0) << name.toStdString() << ": " << r.err.toStdString();
+        return QImage(out).convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage own = picture(QStringLiteral("own.png"), QString());
+    ASSERT_FALSE(own.isNull());
+    EXPECT_EQ(own, picture(QStringLiteral("system.png"), system_conf));
+    EXPECT_NE(own, picture(QStringLiteral("none.png"), empty.fileName()));
+}
 // Of a setting given more than once only the last value counts: a bad early
 // value is not read, whether it is out of range or does not read at all.
 TEST(RenderCli, ASettingGivenTwiceTakesItsLastValue)
