@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -837,6 +838,17 @@ int run_jobs(const QCommandLineParser& parser, char* program)
     return status;
 }
 
+// Once the files are written and the messages out, nothing is left to do:
+// taking down the application, its fonts and its caches only adds to the
+// wait, so the process ends at once.
+[[noreturn]] void leave(int status)
+{
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -855,13 +867,13 @@ int main(int argc, char** argv)
     if (!parsed)
         return refuse(parse_failure(parser));
     if (parser.isSet(QStringLiteral("jobs")))
-        return run_jobs(parser, argv[0]);
+        leave(run_jobs(parser, argv[0]));
 
     const auto request = read_request(parser);
     if (const auto* refusal = std::get_if<Refusal>(&request))
         return refuse(*refusal);
     FigureWriter writer(argv[0]);
     if (const auto failure = writer.write(std::get<Request>(request)))
-        return refuse(*failure);
-    return kExitOk;
+        leave(refuse(*failure));
+    leave(kExitOk);
 }
