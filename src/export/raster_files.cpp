@@ -125,15 +125,9 @@ std::vector<std::uint8_t> zlib_of(const std::uint8_t* data, size_t size, int lev
 const std::vector<std::uint8_t>& iccp_data()
 {
     static const std::vector<std::uint8_t> data = [] {
-        std::vector<std::uint8_t> d;
-        const auto profile = srgb_icc_profile();
-        if (profile.empty())
-            return d;
-        const auto z = zlib_of(profile.data(), profile.size(), 12);
-        if (z.empty())
-            return d;
         // Keyword "sRGB", its terminator, compression method 0 (zlib).
-        d = {'s', 'R', 'G', 'B', 0, 0};
+        std::vector<std::uint8_t> d = {'s', 'R', 'G', 'B', 0, 0};
+        const auto z = srgb_icc_profile_zlib();
         d.insert(d.end(), z.begin(), z.end());
         return d;
     }();
@@ -198,8 +192,8 @@ try {
     put_chunk(out, "IHDR", ihdr, sizeof ihdr);
     // The profile first: libpng-based readers take the first colour chunk
     // and, in this order, accept the second without complaint.
-    if (const auto& iccp = iccp_data(); !iccp.empty())
-        put_chunk(out, "iCCP", iccp.data(), iccp.size());
+    const auto& iccp = iccp_data();
+    put_chunk(out, "iCCP", iccp.data(), iccp.size());
     const std::uint8_t perceptual = 0;
     put_chunk(out, "sRGB", &perceptual, 1);
     std::uint8_t phys[9] = {};
@@ -307,8 +301,8 @@ bool run_jpeg(JpegWrite& s, const QImage& img, double dpi)
     const auto d = static_cast<UINT16>(std::clamp(std::lround(dpi), 1L, 65535L));
     c.X_density = c.Y_density = d;
     jpeg_start_compress(&c, TRUE);
-    if (const auto profile = srgb_icc_profile(); !profile.empty())
-        jpeg_write_icc_profile(&c, profile.data(), static_cast<unsigned>(profile.size()));
+    const auto profile = srgb_icc_profile();
+    jpeg_write_icc_profile(&c, profile.data(), static_cast<unsigned>(profile.size()));
     while (c.next_scanline < c.image_height) {
         const auto* px = reinterpret_cast<const QRgb*>(img.constScanLine(static_cast<int>(c.next_scanline)));
         JOCTET* o = s.row.data();
@@ -483,10 +477,11 @@ try {
         TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 64) && TIFFSetField(tif, TIFFTAG_XRESOLUTION, res) &&
         TIFFSetField(tif, TIFFTAG_YRESOLUTION, res) && TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH) &&
         TIFFSetField(tif, TIFFTAG_SOFTWARE, "Virelle");
-    if (ok)
-        if (const auto profile = srgb_icc_profile(); !profile.empty())
-            ok = TIFFSetField(tif, TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(profile.size()),
-                              const_cast<unsigned char*>(profile.data()));
+    if (ok) {
+        const auto profile = srgb_icc_profile();
+        ok = TIFFSetField(tif, TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(profile.size()),
+                          const_cast<unsigned char*>(profile.data()));
+    }
     // The predictor works in place, so each row goes through a buffer of its own.
     std::vector<std::uint8_t> row(static_cast<size_t>(w) * 3);
     for (int y = 0; ok && y < h; ++y) {
