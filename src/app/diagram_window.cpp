@@ -105,7 +105,7 @@ DiagramWindow::DiagramWindow(DiagramSettings& settings, std::shared_ptr<const Di
     readout_label_->setAttribute(Qt::WA_TransparentForMouseEvents);
     place_readout();
     draw_from_ = settings;
-    readout_source_ = make_readout_source(figure_, draw_from_, FigureOptions{});
+    renew_readout_source(FigureOptions{});
     connect(canvas_, &FigureCanvas::pointer_moved, this, &DiagramWindow::show_readout_at);
     connect(canvas_, &FigureCanvas::pointer_left, this, &DiagramWindow::clear_readout);
     connect(canvas_, &FigureCanvas::view_turned, this,
@@ -237,9 +237,22 @@ void DiagramWindow::place_readout()
     elide_readout();
 }
 
+const ReadoutSource& DiagramWindow::readout_source()
+{
+    if (!readout_source_)
+        readout_source_ = make_readout_source(figure_, draw_from_, readout_options_);
+    return *readout_source_;
+}
+
+void DiagramWindow::renew_readout_source(const FigureOptions& options)
+{
+    readout_options_ = options;
+    readout_source_.reset();
+}
+
 void DiagramWindow::show_readout_at(QPointF at)
 {
-    const DiagramFigure* figure = readout_source_.figure.get();
+    const DiagramFigure* figure = readout_source().figure.get();
     if (!figure || !figure->flat()) {
         if (!canvas_->renderer().figure().solid())
             clear_readout();
@@ -254,7 +267,7 @@ void DiagramWindow::show_readout_at(QPointF at)
     }
     const PointF point = map->to_data(centre);
     const PointF pixel{map->x_to_data(1) - map->x_to_data(0), map->y_to_data(0) - map->y_to_data(1)};
-    const Readout r = flat_readout(readout_source_, point, pixel);
+    const Readout r = flat_readout(readout_source(), point, pixel);
     QStringList lines;
     for (const std::string& l : r.lines())
         lines << QString::fromStdString(l);
@@ -324,7 +337,7 @@ void DiagramWindow::offer_overlays(const DiagramSettings& draw_from, FigureOptio
                               [this] { show_overlays(); });
         add_theme_entry(*canvas_menu_, options, [this] { show_overlays(); });
     }
-    readout_source_ = make_readout_source(figure_, draw_from_, options);
+    renew_readout_source(options);
     if (options.overlays.any() || options.theme != Theme::Light || options.observer != base_observer_ ||
         options.out_of_gamut != base_out_of_gamut_ || options.gamut_boundary)
         show_overlays();
@@ -359,7 +372,7 @@ void DiagramWindow::show_overlays()
     dress_figure(*figure, draw_from_, *options_);
     figure_ = std::move(figure);
     canvas_->set_figure(figure_);
-    readout_source_ = make_readout_source(figure_, draw_from_, *options_);
+    renew_readout_source(*options_);
     clear_readout();
 }
 

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <QEventLoop>
 #include <QPointF>
@@ -143,8 +144,14 @@ private:
     FigureOptions* options_ = nullptr;
     QMenu* canvas_menu_ = nullptr;
     OverlayMenu* overlay_menu_ = nullptr;
-    // The readout: what it reads the figure with, the label and its lines.
-    ReadoutSource readout_source_;
+    // The readout: what it reads the figure with (made at the first pointer
+    // move over the figure shown, with readout_options_: finding which
+    // samples are masked takes a full pass over the raster, no part of
+    // showing the diagram), the label and its lines.
+    const ReadoutSource& readout_source();
+    void renew_readout_source(const FigureOptions& options);
+    std::optional<ReadoutSource> readout_source_;
+    FigureOptions readout_options_;
     QLabel* readout_label_ = nullptr;
     QStringList readout_lines_;
     QString readout_text_;
