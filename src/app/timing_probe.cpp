@@ -3,11 +3,9 @@
 #include <chrono>
 #include <cstdio>
 
-#include <QEvent>
-#include <QObject>
-#include <QPointer>
-#include <QTimer>
-#include <QWidget>
+#include <QByteArray>
+
+#include "form/first_paint.h"
 
 namespace virelle::timing {
 
@@ -17,36 +15,6 @@ enum class Mode { Off, Marks, Drive };
 
 Mode g_mode = Mode::Off;
 std::chrono::steady_clock::time_point g_start;
-
-// Waits for the widget's first paint event, then lets the event loop finish
-// that paint (and hand it to the window system) before it reports.
-class FirstPaint : public QObject {
-public:
-    FirstPaint(QWidget* widget, const char* what, std::function<void()> then) :
-        QObject(widget), what_(what), then_(std::move(then))
-    {
-        widget->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            watched->removeEventFilter(this);
-            QTimer::singleShot(0, this, [this] {
-                mark(what_);
-                if (then_)
-                    then_();
-                deleteLater();
-            });
-        }
-        return false;
-    }
-
-private:
-    const char* what_;
-    std::function<void()> then_;
-};
 
 } // namespace
 
@@ -82,8 +50,12 @@ void mark(const char* what)
 
 void after_first_paint(QWidget* widget, const char* what, std::function<void()> then)
 {
-    if (enabled() && widget)
-        new FirstPaint(widget, what, std::move(then));
+    if (enabled())
+        virelle::after_first_paint(widget, [what, then = std::move(then)] {
+            mark(what);
+            if (then)
+                then();
+        });
 }
 
 } // namespace virelle::timing

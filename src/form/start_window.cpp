@@ -16,10 +16,13 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 
 #include "app/timing_probe.h"
 #include "form/app_icon.h"
+#include "form/first_paint.h"
 #include "form/push_button.h"
+#include "plot/figure_renderer.h"
 #include "settings/diagram_system.h"
 #include "settings/field_reading.h"
 #include "settings/range_rules.h"
@@ -447,13 +450,19 @@ void run_start_window(DiagramSettings& settings, DiagramSettings& accepted)
     window->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(window, &QObject::destroyed, &loop, &QEventLoop::quit);
     StartWindow* shown = window.data();
+    // While the user reads the form, the fonts of the figure to come load.
+    after_first_paint(shown, [] { plot::prepare_figure_fonts(); });
     timing::after_first_paint(shown, "parameter-window-shown", [shown] {
         if (!timing::drives_itself())
             return;
-        shown->ok_button()->click();
-        timing::mark("run-pressed");
-        if (QPushButton* run = shown->run_button())
-            run->click();
+        // Pressed as a user would: when the program is next idle, after what
+        // it does while waiting for the user.
+        QTimer::singleShot(0, shown, [shown] {
+            shown->ok_button()->click();
+            timing::mark("run-pressed");
+            if (QPushButton* run = shown->run_button())
+                run->click();
+        });
     });
     window->show();
     loop.exec();

@@ -58,6 +58,13 @@ void FigureRenderer::paint(QPainter& painter, QSizeF size_in, double dpi, const 
         std::get<SolidArea>(area_).paint(painter, canvas, dpi, view_, text_output);
 }
 
+void prepare_figure_fonts()
+{
+    prepare_font(QString::fromStdString(FontSpec{}.family));
+    const std::string_view fallback = PlotStyle{}.default_family;
+    prepare_font(QString::fromUtf8(fallback.data(), static_cast<qsizetype>(fallback.size())));
+}
+
 QRectF FigureRenderer::drawn_bounds(QSizeF size_in, double dpi) const
 {
     const QRectF canvas = canvas_rect(size_in, dpi);

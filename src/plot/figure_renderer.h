@@ -34,6 +34,11 @@ struct PaintOptions {
     bool text_as_paths = false;
 };
 
+// Loads the fonts figures are drawn in (the figure's own family and the
+// style's default), so that the first figure does not wait for them: a window
+// calls it while it waits for the user.
+void prepare_figure_fonts();
+
 class FigureRenderer {
 public:
     // No figure paints an empty flat one. The style is that of the figure's
