@@ -1,34 +1,34 @@
 #include "form/app_icon.h"
 
+#include <cstring>
+
 #include <QCoreApplication>
+#include <QFile>
 #include <QImage>
-#include <QPainter>
 #include <QPixmap>
-#include <QSvgRenderer>
 
 namespace virelle {
 
 namespace {
 
-QIcon render_icon()
+// The pictures made at build time (form/icon_tool), compiled in as raw
+// premultiplied ARGB32: no SVG to draw and nothing to decode at start.
+QIcon load_icon()
 {
-    // Drawn here rather than left to Qt's SVG icon plugin, so that the icon
-    // does not depend on a plugin being installed.
-    QSvgRenderer svg(QStringLiteral(":/virelle/icons/virelle.svg"));
     QIcon icon;
-    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+    for (const int size : kIconSizes) {
+        QFile f(QStringLiteral(":/virelle/icons/%1.argb").arg(size));
+        const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        if (bytes.size() != static_cast<qsizetype>(size) * size * 4)
+            continue;
         QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        if (svg.isValid()) {
-            QPainter painter(&image);
-            svg.render(&painter);
-        }
-        icon.addPixmap(QPixmap::fromImage(image));
+        std::memcpy(image.bits(), bytes.constData(), static_cast<size_t>(bytes.size()));
+        icon.addPixmap(QPixmap::fromImage(std::move(image)));
     }
     return icon;
 }
 
-// The icon, drawn once while the application lasts (the program and each
+// The icon, made once while the application lasts (the program and each
 // of its windows ask for it); it goes with the application.
 QIcon* g_icon = nullptr;
 
@@ -37,7 +37,7 @@ QIcon* g_icon = nullptr;
 QIcon application_icon()
 {
     if (!g_icon) {
-        g_icon = new QIcon(render_icon());
+        g_icon = new QIcon(load_icon());
         qAddPostRoutine([] {
             delete g_icon;
             g_icon = nullptr;
