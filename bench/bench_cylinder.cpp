@@ -1,5 +1,9 @@
 // The HSV cylinder: building its figure and painting it, at the defaults and
 // at the largest settings the form accepts (180 angles, 50 radii, 50 discs).
+// Building and first paints are timed on fresh memory (fresh_memory.h); the
+// repaints reuse what the window keeps.
+
+#include <optional>
 
 #include <QImage>
 #include <QPainter>
@@ -7,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include "diagrams/builders.h"
+#include "fresh_memory.h"
 #include "plot/solid_area.h"
 
 using namespace virelle;
@@ -34,8 +39,12 @@ void BM_BuildCylinder(benchmark::State& state)
 {
     const auto s = cylinder_settings(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
                                      static_cast<int>(state.range(2)));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(build_HSV_cylinder(s));
+    bench::give_memory_back();
+    for (auto _ : state) {
+        std::optional<DiagramFigure> fig;
+        fig.emplace(build_HSV_cylinder(s));
+        bench::end_iteration_fresh(state, fig);
+    }
 }
 BENCHMARK(BM_BuildCylinder)->Args({72, 20, 20})->Args({180, 50, 50})->Unit(benchmark::kMillisecond);
 
@@ -45,9 +54,12 @@ void BM_PaintCylinder(benchmark::State& state)
     const auto fig = build_HSV_cylinder(cylinder_settings(
         static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), static_cast<int>(state.range(2))));
     QImage img(630, 630, QImage::Format_ARGB32_Premultiplied);
+    bench::give_memory_back();
     for (auto _ : state) {
-        plot::SolidArea area(fig);
-        paint_once(area, img, 100, {});
+        std::optional<plot::SolidArea> area;
+        area.emplace(fig);
+        paint_once(*area, img, 100, {});
+        bench::end_iteration_fresh(state, area);
     }
 }
 BENCHMARK(BM_PaintCylinder)->Args({72, 20, 20})->Args({180, 50, 50})->Unit(benchmark::kMillisecond);
@@ -87,9 +99,12 @@ void BM_PaintCylinder400dpi(benchmark::State& state)
     const auto fig = build_HSV_cylinder(cylinder_settings(
         static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), static_cast<int>(state.range(2))));
     QImage img(2520, 2520, QImage::Format_ARGB32_Premultiplied);
+    bench::give_memory_back();
     for (auto _ : state) {
-        plot::SolidArea area(fig);
-        paint_once(area, img, 400, {});
+        std::optional<plot::SolidArea> area;
+        area.emplace(fig);
+        paint_once(*area, img, 400, {});
+        bench::end_iteration_fresh(state, area);
     }
 }
 BENCHMARK(BM_PaintCylinder400dpi)->Args({72, 20, 20})->Args({180, 50, 50})->Unit(benchmark::kMillisecond);

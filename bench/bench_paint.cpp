@@ -1,9 +1,11 @@
 // Painting a flat figure of the largest raster into the window's canvas size
-// (6.3 x 6.3 in at 100 dpi). Target: 20 ms per paint.
+// (6.3 x 6.3 in at 100 dpi). Target: 20 ms per paint. A first paint is timed
+// on fresh memory (fresh_memory.h); repaints reuse what the window keeps.
 
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <optional>
 
 #include <QImage>
 #include <QPainter>
@@ -12,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include "diagrams/figure.h"
+#include "fresh_memory.h"
 #include "plot/figure_renderer.h"
 
 using namespace virelle;
@@ -98,10 +101,13 @@ void BM_FirstPaintFlatFigure(benchmark::State& state)
 {
     const auto fig = largest_flat_figure();
     QImage img(630, 630, QImage::Format_RGB32);
+    bench::give_memory_back();
     for (auto _ : state) {
-        plot::FigureRenderer r(fig);
-        paint_once(r, img, 6.3);
+        std::optional<plot::FigureRenderer> r;
+        r.emplace(fig);
+        paint_once(*r, img, 6.3);
         benchmark::DoNotOptimize(img.constBits());
+        bench::end_iteration_fresh(state, r);
     }
 }
 BENCHMARK(BM_FirstPaintFlatFigure)->Unit(benchmark::kMillisecond);

@@ -1,12 +1,15 @@
 // The three raster builders at the largest resolution the form accepts
-// (800 samples per axis); each should stay within 40 ms in Release.
+// (800 samples per axis); each should stay within 40 ms in Release. Timed:
+// the build alone, on fresh memory (fresh_memory.h).
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include "diagrams/builders.h"
+#include "fresh_memory.h"
 
 namespace {
 
@@ -16,24 +19,36 @@ void BM_Luv_diagram(benchmark::State& state)
 {
     DiagramSettings s;
     s.usvs_resolution = 800;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(build_Luv_diagram(s));
+    bench::give_memory_back();
+    for (auto _ : state) {
+        std::optional<DiagramFigure> fig;
+        fig.emplace(build_Luv_diagram(s));
+        bench::end_iteration_fresh(state, fig);
+    }
 }
 
 void BM_Lab_diagram(benchmark::State& state)
 {
     DiagramSettings s;
     s.ab_resolution = 800;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(build_Lab_diagram(s));
+    bench::give_memory_back();
+    for (auto _ : state) {
+        std::optional<DiagramFigure> fig;
+        fig.emplace(build_Lab_diagram(s));
+        bench::end_iteration_fresh(state, fig);
+    }
 }
 
 void BM_HSV_wheel(benchmark::State& state)
 {
     DiagramSettings s;
     s.HS_resolution = 800;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(build_HSV_wheel(s));
+    bench::give_memory_back();
+    for (auto _ : state) {
+        std::optional<DiagramFigure> fig;
+        fig.emplace(build_HSV_wheel(s));
+        bench::end_iteration_fresh(state, fig);
+    }
 }
 
 // On a shared machine the fastest repetition is the steadiest figure.

@@ -271,6 +271,29 @@ bool free_large(void* block) noexcept
     return true;
 }
 
+bool release_kept_chunk() noexcept
+{
+    Table& t = table();
+    void* unmap_base = nullptr;
+    std::size_t unmap_length = 0;
+    {
+        const std::lock_guard<std::mutex> hold(t.lock);
+        Chunk* c = t.spare;
+        if (!c)
+            return false;
+        t.spare = nullptr;
+        if (Entry* e = t.find(reinterpret_cast<std::uintptr_t>(c->base))) {
+            unmap_base = e->base;
+            unmap_length = e->length;
+            t.erase(e);
+        }
+        std::free(c);
+    }
+    if (unmap_base)
+        ::munmap(unmap_base, unmap_length);
+    return true;
+}
+
 QImage new_image(QSize size, QImage::Format format)
 {
     if (size.isEmpty())

@@ -41,6 +41,12 @@ void* allocate_large(std::size_t bytes) noexcept;
 // done) for any other pointer.
 bool free_large(void* block) noexcept;
 
+// Gives the empty chunk kept for the next pooled block back to the system;
+// true when there was one. The benchmarks call it between iterations so that
+// each pays for fresh pages, as a new process does, instead of reusing pages
+// the previous iteration touched.
+bool release_kept_chunk() noexcept;
+
 // A new picture of `size` in `format`, its pixels not set, its memory from
 // allocate_large when it is that large. Null when there is no memory for it.
 QImage new_image(QSize size, QImage::Format format);

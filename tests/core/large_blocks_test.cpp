@@ -3,12 +3,14 @@
 // library's blocks when freed; pictures on them behave as any other.
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <sys/mman.h>
 #include <vector>
 
 #include <QImage>
@@ -108,6 +110,24 @@ TEST(LargeBlocks, SmallerOnesShareChunksOfHugePagesAndAreReused)
     EXPECT_EQ(again, blocks[1]);
     for (void* b : {again, static_cast<void*>(blocks[0]), static_cast<void*>(blocks[2])})
         EXPECT_TRUE(memory::free_large(b));
+}
+
+TEST(LargeBlocks, TheKeptChunkIsGivenBackOnRequest)
+{
+    memory::release_kept_chunk(); // whatever was kept before
+    // A block of a whole chunk fits only an empty one; freed, it leaves that
+    // chunk empty and kept.
+    auto* block = static_cast<unsigned char*>(memory::allocate_large(kHugePage - 1));
+    ASSERT_NE(block, nullptr);
+    block[0] = 1;
+    ASSERT_TRUE(memory::free_large(block));
+    unsigned char resident = 0;
+    EXPECT_EQ(mincore(block, 4096, &resident), 0) << "the empty chunk is kept mapped";
+    EXPECT_TRUE(memory::release_kept_chunk());
+    errno = 0;
+    EXPECT_EQ(mincore(block, 4096, &resident), -1) << "and unmapped once given back";
+    EXPECT_EQ(errno, ENOMEM);
+    EXPECT_FALSE(memory::release_kept_chunk()); // nothing kept now
 }
 
 TEST(LargeBlocks, OtherPointersAreNotTaken)
