@@ -14,7 +14,7 @@ void BM_build_Yxy_diagram(benchmark::State& state)
     s.xy_resolution = state.range(0);
     for (auto _ : state) {
         auto fig = build_Yxy_diagram(s);
-        benchmark::DoNotOptimize(fig.flat()->raster.colours.data());
+        benchmark::DoNotOptimize(fig.flat()->raster.pixels.data());
     }
 }
 BENCHMARK(BM_build_Yxy_diagram)->Arg(600)->Arg(800)->Unit(benchmark::kMillisecond);
@@ -25,7 +25,7 @@ void BM_build_uvprime_diagram(benchmark::State& state)
     s.uv_resolution = state.range(0);
     for (auto _ : state) {
         auto fig = build_uvprime_diagram(s);
-        benchmark::DoNotOptimize(fig.flat()->raster.colours.data());
+        benchmark::DoNotOptimize(fig.flat()->raster.pixels.data());
     }
 }
 BENCHMARK(BM_build_uvprime_diagram)->Arg(600)->Arg(800)->Unit(benchmark::kMillisecond);

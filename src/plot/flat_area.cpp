@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <new>
 #include <numbers>
 
@@ -274,20 +275,22 @@ QPainterPath clipped_polyline(const std::vector<QPointF>& pts, const QRectF& bou
     return path;
 }
 
+// The raster's pixels as a picture, samples without colour in `none`. The
+// builders packed them already (raster_pixel, QRgb's layout): a copy.
 QImage raster_to_image(const ColourRaster& raster, const RGB& none)
 {
-    if (raster.rows <= 0 || raster.cols <= 0 ||
-        raster.colours.size() != static_cast<size_t>(raster.rows) * static_cast<size_t>(raster.cols))
+    if (!raster.complete())
         return {};
     QImage img = memory::new_image(QSize(raster.cols, raster.rows), QImage::Format_RGB32);
     if (img.isNull())
         return {};
+    const QRgb background = to_qrgb(none, none);
     for (int j = 0; j < raster.rows; ++j) {
         // Row 0 of the raster is the bottom line of the picture.
         auto* line = reinterpret_cast<QRgb*>(img.scanLine(raster.rows - 1 - j));
-        const RGB* src = &raster.colours[static_cast<size_t>(j) * raster.cols];
+        const std::uint32_t* src = &raster.pixels[raster.index(j, 0)];
         for (int i = 0; i < raster.cols; ++i)
-            line[i] = to_qrgb(src[i], none);
+            line[i] = pixel_has_colour(src[i]) ? src[i] : background;
     }
     return img;
 }
