@@ -223,6 +223,17 @@ TEST(FlatFigure, ColumnZeroSitsAtXFirstEvenWhenTheExtentRunsBackwards)
     EXPECT_EQ(px(img, a.left() + 0.75 * a.width(), a.center().y()), qRgb(255, 0, 0));
 }
 
+TEST(FlatFigure, RowZeroSitsAtYFirstEvenWhenTheExtentRunsBackwards)
+{
+    auto f = flat_figure(
+        2, 1, [](int row, int) { return row == 0 ? kRed : kBlue; }, 0, 1, 1, 0);
+    flat_plot(f).y_limits = AxisRange{0, 1};
+    const QImage img = render(f);
+    const QRectF a = area_of(f);
+    EXPECT_EQ(px(img, a.center().x(), a.top() + 0.25 * a.height()), qRgb(255, 0, 0));
+    EXPECT_EQ(px(img, a.center().x(), a.top() + 0.75 * a.height()), qRgb(0, 0, 255));
+}
+
 TEST(FlatFigure, EqualAspectNarrowsOrShortensTheBoxAboutItsCentre)
 {
     // Canvas 6.4 x 4.8 in at 100 dpi: subplot box x 80..576, y 57.6..427.2 (from the top).
