@@ -75,9 +75,9 @@ inline RGB pixel_colour(std::uint32_t pixel)
 // R rows by K columns of samples, row-major, row 0 at the bottom of the
 // picture, column 0 at the left. Fills exactly the extent rectangle. The
 // builders pack each sample's display colour once (raster_pixel), so the
-// painter copies pixels and the raster is 4 bytes a sample. Whoever needs a
-// sample's colour more exactly than 8 bits computes it again from the
-// sample's coordinates (sample_axis of the extent).
+// painter takes the pixels as they are and the raster is 4 bytes a sample.
+// Whoever needs a sample's colour more exactly than 8 bits computes it again
+// from the sample's coordinates (sample_axis of the extent).
 struct ColourRaster {
     int rows = 0, cols = 0;
     std::vector<std::uint32_t> pixels; // rows * cols, raster_pixel of each sample's colour
