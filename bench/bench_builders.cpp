@@ -20,7 +20,7 @@ void BM_build_Yxy_diagram(benchmark::State& state)
     for (auto _ : state) {
         std::optional<DiagramFigure> fig;
         fig.emplace(build_Yxy_diagram(s));
-        benchmark::DoNotOptimize(fig->flat()->raster.colours.data());
+        benchmark::DoNotOptimize(fig->flat()->raster.pixels.data());
         bench::end_iteration_fresh(state, fig);
     }
 }
@@ -34,7 +34,7 @@ void BM_build_uvprime_diagram(benchmark::State& state)
     for (auto _ : state) {
         std::optional<DiagramFigure> fig;
         fig.emplace(build_uvprime_diagram(s));
-        benchmark::DoNotOptimize(fig->flat()->raster.colours.data());
+        benchmark::DoNotOptimize(fig->flat()->raster.pixels.data());
         bench::end_iteration_fresh(state, fig);
     }
 }

@@ -36,10 +36,10 @@ std::shared_ptr<const DiagramFigure> largest_flat_figure()
     r.x_last = 0.8;
     r.y_first = 0;
     r.y_last = 0.85;
-    r.colours.reserve(static_cast<size_t>(n) * n);
+    r.pixels.reserve(static_cast<size_t>(n) * n);
     for (int j = 0; j < n; ++j)
         for (int i = 0; i < n; ++i)
-            r.colours.push_back(RGB{i / (n - 1.0), j / (n - 1.0), 0.5});
+            r.pixels.push_back(raster_pixel(RGB{i / (n - 1.0), j / (n - 1.0), 0.5}));
     FigureLine outline;
     for (int k = 0; k <= 470; ++k) {
         const double a = 2 * std::numbers::pi * k / 470;

@@ -34,20 +34,20 @@ struct ChromaticityLayout {
 constexpr ChromaticityLayout kXyLayout{ChromaticityPlane::xy, 0.8, 0.85, kXyLabelOffset, "x", "y"};
 constexpr ChromaticityLayout kUvLayout{ChromaticityPlane::uvprime, 0.7, 0.7, kUvLabelOffset, "u'", "v'"};
 
-// Colours of the N x N grid: a sample outside the locus is white whatever its
+// Pixels of the N x N grid: a sample outside the locus is white whatever its
 // colour would be, so only the inside ones are converted; each of those goes
 // (first, second, Y) -> XYZ -> display sRGB -> clipped, or grey or white
-// outside sRGB as out_of_gamut says. The conversions run over blocks of
-// inside samples small enough to stay in cache; every sample is converted on
-// its own, so the blocks give the same colours as one pass.
+// outside sRGB as out_of_gamut says -> packed. The conversions run over
+// blocks of inside samples small enough to stay in cache; every sample is
+// converted on its own, so the blocks give the same colours as one pass.
 template <typename Triple, typename ToXYZ>
-std::vector<RGB> chromaticity_colours(const std::vector<std::uint8_t>& inside, const std::vector<double>& firsts,
-                                      const std::vector<double>& seconds, double Y, OutOfGamut out_of_gamut,
-                                      ToXYZ to_xyz)
+std::vector<std::uint32_t> chromaticity_pixels(const std::vector<std::uint8_t>& inside,
+                                               const std::vector<double>& firsts, const std::vector<double>& seconds,
+                                               double Y, OutOfGamut out_of_gamut, ToXYZ to_xyz)
 {
     constexpr size_t kBlock = 2048;
     const size_t cols = firsts.size();
-    std::vector<RGB> colours(inside.size(), kWhite);
+    std::vector<std::uint32_t> pixels(inside.size(), raster_pixel(kWhite));
     std::vector<Triple> triples(kBlock);
     std::vector<XYZ> xyz(kBlock);
     std::vector<RGB> rgb(kBlock);
@@ -62,7 +62,7 @@ std::vector<RGB> chromaticity_colours(const std::vector<std::uint8_t>& inside, c
         XYZ_to_sRGB(mid, out);
         finish_colours(out, out_of_gamut, Y);
         for (size_t k = 0; k < filled; ++k)
-            colours[where[k]] = out[k];
+            pixels[where[k]] = raster_pixel(out[k]);
         filled = 0;
     };
 
@@ -79,17 +79,17 @@ std::vector<RGB> chromaticity_colours(const std::vector<std::uint8_t>& inside, c
     }
     if (filled > 0)
         flush();
-    return colours;
+    return pixels;
 }
 
 DiagramFigure chromaticity_figure(const ChromaticityLayout& layout, const DiagramSettings& s, Observer observer,
                                   const std::vector<double>& firsts, const std::vector<double>& seconds,
-                                  std::vector<RGB> colours, std::string title)
+                                  std::vector<std::uint32_t> pixels, std::string title)
 {
     const SpectralLocus& locus = spectral_locus(layout.plane, observer);
     DiagramFigure fig;
     FlatPlot& plot = fig.plot.emplace<FlatPlot>();
-    plot.raster = make_raster(firsts, seconds, std::move(colours));
+    plot.raster = make_raster(firsts, seconds, std::move(pixels));
 
     FigureLine outline;
     outline.points.reserve(locus.closed.size());
@@ -158,10 +158,10 @@ DiagramFigure build_Yxy_diagram_for(const DiagramSettings& s, Observer observer,
     const auto xs = sample_axis(0.0, layout.first_last, n);
     const auto ys = sample_axis(0.0, layout.second_last, n);
     const auto inside = inside_grid(spectral_locus(layout.plane, observer), xs, ys);
-    auto colours = chromaticity_colours<xyY>(inside, xs, ys, Y, out_of_gamut,
-                                             [](std::span<const xyY> in, std::span<XYZ> out) { xyY_to_XYZ(in, out); });
+    auto pixels = chromaticity_pixels<xyY>(inside, xs, ys, Y, out_of_gamut,
+                                           [](std::span<const xyY> in, std::span<XYZ> out) { xyY_to_XYZ(in, out); });
     const std::string note = observer_note(observer);
-    return chromaticity_figure(layout, s, observer, xs, ys, std::move(colours),
+    return chromaticity_figure(layout, s, observer, xs, ys, std::move(pixels),
                                "Yxy Diagram (Y=" + canonical_text(bright) + (note.empty() ? "" : ", " + note) + ")");
 }
 
@@ -178,10 +178,10 @@ DiagramFigure build_uvprime_diagram_for(const DiagramSettings& s, Observer obser
     const auto us = sample_axis(0.0, layout.first_last, n);
     const auto vs = sample_axis(0.0, layout.second_last, n);
     const auto inside = inside_grid(spectral_locus(layout.plane, observer), us, vs);
-    auto colours = chromaticity_colours<uvY>(
+    auto pixels = chromaticity_pixels<uvY>(
         inside, us, vs, Y, out_of_gamut, [](std::span<const uvY> in, std::span<XYZ> out) { uvprimeY_to_XYZ(in, out); });
     const std::string note = observer_note(observer);
-    return chromaticity_figure(layout, s, observer, us, vs, std::move(colours),
+    return chromaticity_figure(layout, s, observer, us, vs, std::move(pixels),
                                note.empty() ? "u'v' Diagram" : "u'v' Diagram (" + note + ")");
 }
 

@@ -3,7 +3,13 @@
 // Plain data. Sizes are in points (1/72 in), positions in plot units; only
 // the painter turns them into device pixels.
 
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -20,15 +26,71 @@ struct PointF {
     friend bool operator==(const PointF&, const PointF&) = default;
 };
 
-// R rows by K columns of colours, row-major, row 0 at the bottom of the
-// picture, column 0 at the left. Fills exactly the extent rectangle.
+// A sample of a colour raster as it is painted: opaque 8-bit 0xffRRGGBB,
+// each channel clamped to 0..1 and rounded to the nearest of 256 levels.
+// A colour with a channel that is not a number is no colour, kNoColour
+// (alpha 0), which the painter shows as its background. The one rule by
+// which the program turns display colours into raster pixels; branch-free,
+// so that loops over whole rows vectorise.
+inline constexpr std::uint32_t kNoColour = 0;
+
+inline std::uint32_t raster_pixel(const RGB& c)
+{
+    const bool none = std::isnan(c.r) || std::isnan(c.g) || std::isnan(c.b);
+    const RGB v = none ? RGB{} : c; // no NaN reaches the conversion to an integer
+    const auto level = [](double x) {
+        const double y = std::min(std::max(x, 0.0), 1.0);
+        return static_cast<std::uint32_t>(y * 255.0 + 0.5);
+    };
+    const std::uint32_t pixel = 0xff000000u | (level(v.r) << 16) | (level(v.g) << 8) | level(v.b);
+    return none ? kNoColour : pixel;
+}
+
+// raster_pixel of each colour, in order; the spans are of one length.
+inline void raster_pixels(std::span<const RGB> colours, std::span<std::uint32_t> pixels)
+{
+    const size_t n = std::min(colours.size(), pixels.size());
+    for (size_t k = 0; k < n; ++k)
+        pixels[k] = raster_pixel(colours[k]);
+}
+
+// Whether a pixel is a colour: opaque. kNoColour, and any other pixel that is
+// not opaque, is none.
+constexpr bool pixel_has_colour(std::uint32_t pixel)
+{
+    return (pixel >> 24) == 0xffu;
+}
+
+// The colour a pixel shows, each channel level / 255; all channels NaN for a
+// pixel without colour.
+inline RGB pixel_colour(std::uint32_t pixel)
+{
+    if (!pixel_has_colour(pixel)) {
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        return {nan, nan, nan};
+    }
+    return {((pixel >> 16) & 0xffu) / 255.0, ((pixel >> 8) & 0xffu) / 255.0, (pixel & 0xffu) / 255.0};
+}
+
+// R rows by K columns of samples, row-major, row 0 at the bottom of the
+// picture, column 0 at the left. Fills exactly the extent rectangle. The
+// builders pack each sample's display colour once (raster_pixel), so the
+// painter takes the pixels as they are and the raster is 4 bytes a sample.
+// Whoever needs a sample's colour more exactly than 8 bits computes it again
+// from the sample's coordinates (sample_axis of the extent).
 struct ColourRaster {
     int rows = 0, cols = 0;
-    std::vector<RGB> colours; // rows * cols
+    std::vector<std::uint32_t> pixels; // rows * cols, raster_pixel of each sample's colour
     double x_first = 0, x_last = 1, y_first = 0, y_last = 1;
 
-    const RGB& at(int row, int col) const { return colours[static_cast<size_t>(row) * cols + col]; }
-    RGB& at(int row, int col) { return colours[static_cast<size_t>(row) * cols + col]; }
+    size_t index(int row, int col) const { return static_cast<size_t>(row) * static_cast<size_t>(cols) + col; }
+    // Whether the raster has area and a pixel for every sample.
+    bool complete() const
+    {
+        return rows > 0 && cols > 0 && pixels.size() == static_cast<size_t>(rows) * static_cast<size_t>(cols);
+    }
+    std::uint32_t pixel(int row, int col) const { return pixels[index(row, col)]; }
+    RGB colour(int row, int col) const { return pixel_colour(pixel(row, col)); }
 };
 
 struct FigureLine {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -68,31 +69,31 @@ DiagramFigure build_HSV_wheel(const DiagramSettings& s)
     const double value = s.V;
     clear_avx_upper_state();
 
-    std::vector<HSV> hsv;
-    hsv.reserve(n * n);
+    // A row of samples at a time, packed as soon as it is converted.
+    std::vector<std::uint32_t> pixels(n * n);
+    std::vector<HSV> hsv(n);
+    std::vector<RGB> rgb(n);
     // Strictly outside: the ends of an odd grid's middle row and column lie on
     // the rim (R = 1) and keep their colour.
-    std::vector<unsigned char> outside;
-    outside.reserve(n * n);
+    std::vector<unsigned char> outside(n);
+    const std::uint32_t white = raster_pixel(kWhite);
     for (size_t j = 0; j < n; ++j) {
         const double y = axis[j];
         for (size_t i = 0; i < n; ++i) {
             const double x = axis[i];
             const double R = std::sqrt(x * x + y * y);
-            outside.push_back(R > 1.0);
-            hsv.push_back({hue_fraction(std::atan2(y, x)), std::min(R, 1.0), value});
+            outside[i] = R > 1.0;
+            hsv[i] = {hue_fraction(std::atan2(y, x)), std::min(R, 1.0), value};
         }
+        HSV_to_RGB(hsv, rgb);
+        std::uint32_t* line = pixels.data() + j * n;
+        for (size_t i = 0; i < n; ++i)
+            line[i] = outside[i] ? white : raster_pixel(rgb[i]);
     }
-
-    std::vector<RGB> rgb(n * n);
-    HSV_to_RGB(hsv, rgb);
-    for (size_t k = 0; k < rgb.size(); ++k)
-        if (outside[k])
-            rgb[k] = kWhite;
 
     DiagramFigure fig;
     FlatPlot& plot = fig.plot.emplace<FlatPlot>();
-    plot.raster = make_raster(axis, axis, std::move(rgb));
+    plot.raster = make_raster(axis, axis, std::move(pixels));
     plot.elements.emplace_back(CircleOutline{{0.0, 0.0}, 1.0, kBlack, 1.0});
     for (int deg = 0; deg < 360; deg += 30) {
         const double a = deg * std::numbers::pi / 180.0;

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -28,16 +30,25 @@ PlaneGrid plane_grid(IntParam x_min, IntParam x_max, IntParam y_min, IntParam y_
             sample_axis(static_cast<double>(y_min), static_cast<double>(y_max), n)};
 }
 
-// Samples row by row from row 0 (lowest second coordinate), as the raster wants them.
-template <typename Colour>
-std::vector<Colour> plane_samples(double L, const PlaneGrid& g)
+// The plane's pixels row by row from row 0 (lowest second coordinate), as
+// the raster wants them. Each row's samples (L, x, y) go through `shown`,
+// which makes them the display colours the diagram shows, then are packed;
+// only a row of doubles is held at a time. Every sample is converted on its
+// own, so rows give the same colours as one pass over the grid.
+template <typename Colour, typename Shown>
+std::vector<std::uint32_t> plane_pixels(double L, const PlaneGrid& g, Shown shown)
 {
-    std::vector<Colour> out;
-    out.reserve(g.xs.size() * g.ys.size());
-    for (double y : g.ys)
-        for (double x : g.xs)
-            out.push_back({L, x, y});
-    return out;
+    const size_t cols = g.xs.size();
+    std::vector<std::uint32_t> pixels(cols * g.ys.size());
+    std::vector<Colour> samples(cols);
+    std::vector<RGB> rgb(cols);
+    for (size_t row = 0; row < g.ys.size(); ++row) {
+        for (size_t col = 0; col < cols; ++col)
+            samples[col] = {L, g.xs[col], g.ys[row]};
+        shown(std::span<const Colour>(samples), std::span<RGB>(rgb));
+        raster_pixels(rgb, std::span<std::uint32_t>(pixels).subspan(row * cols, cols));
+    }
+    return pixels;
 }
 
 // A range with both ends 0 leaves the raster with no width (or height) and
@@ -61,12 +72,12 @@ void set_limits_for_zero_width(FlatPlot& plot)
     plot.y_limits = y_span != 0.0 ? AxisRange{r.y_first, r.y_last} : around(r.y_first, x_span);
 }
 
-DiagramFigure describe_plane(const DiagramSettings& s, const PlaneGrid& g, std::vector<RGB> colours, const char* name,
-                             const char* x_label, const char* y_label)
+DiagramFigure describe_plane(const DiagramSettings& s, const PlaneGrid& g, std::vector<std::uint32_t> pixels,
+                             const char* name, const char* x_label, const char* y_label)
 {
     DiagramFigure fig;
     FlatPlot& plot = fig.plot.emplace<FlatPlot>();
-    plot.raster = make_raster(g.xs, g.ys, std::move(colours));
+    plot.raster = make_raster(g.xs, g.ys, std::move(pixels));
     plot.elements.emplace_back(ReferenceLine{ReferenceLine::Orientation::Horizontal, 0.0, kBlack, 0.5});
     plot.elements.emplace_back(ReferenceLine{ReferenceLine::Orientation::Vertical, 0.0, kBlack, 0.5});
     plot.grid = s.GL == GL_On;
@@ -89,24 +100,20 @@ DiagramFigure build_Luv_diagram_for(const DiagramSettings& s, OutOfGamut out_of_
 {
     const PlaneGrid g =
         plane_grid(s.us_min, s.us_max, s.vs_min, s.vs_max, sample_count(s, &DiagramSettings::usvs_resolution));
-    const size_t count = g.xs.size() * g.ys.size();
-
-    // Each array is freed as soon as the next one holds its content, so the
-    // memory of one can serve the next.
-    std::vector<XYZ> xyz(count);
-    Luv_to_XYZ(plane_samples<Luv>(static_cast<double>(s.L), g), xyz);
-    std::vector<RGB> rgb(count);
-    XYZ_to_sRGB(xyz, rgb);
-    std::vector<XYZ>().swap(xyz);
-    finish_colours(rgb, out_of_gamut, lightness_to_Y(static_cast<double>(s.L)));
-
-    // After the clip only a not-a-number channel can be non-finite (L* = 0
-    // gives them); such samples have no colour and are painted white.
-    for (RGB& c : rgb)
-        if (!std::isfinite(c.r) || !std::isfinite(c.g) || !std::isfinite(c.b))
-            c = kWhite;
-
-    return describe_plane(s, g, std::move(rgb), "L*u*v*", "u*", "v*");
+    const double L = static_cast<double>(s.L);
+    const double Y = lightness_to_Y(L);
+    std::vector<XYZ> xyz(g.xs.size());
+    auto pixels = plane_pixels<Luv>(L, g, [&](std::span<const Luv> in, std::span<RGB> rgb) {
+        Luv_to_XYZ(in, xyz);
+        XYZ_to_sRGB(xyz, rgb);
+        finish_colours(rgb, out_of_gamut, Y);
+        // After the clip only a not-a-number channel can be non-finite (L* = 0
+        // gives them); such samples have no colour and are painted white.
+        for (RGB& c : rgb)
+            if (!std::isfinite(c.r) || !std::isfinite(c.g) || !std::isfinite(c.b))
+                c = kWhite;
+    });
+    return describe_plane(s, g, std::move(pixels), "L*u*v*", "u*", "v*");
 }
 
 DiagramFigure build_Lab_diagram(const DiagramSettings& s)
@@ -118,16 +125,17 @@ DiagramFigure build_Lab_diagram_for(const DiagramSettings& s, OutOfGamut out_of_
 {
     const PlaneGrid g =
         plane_grid(s.a_min, s.a_max, s.b_min, s.b_max, sample_count(s, &DiagramSettings::ab_resolution));
-    const std::vector<Lab> lab = plane_samples<Lab>(static_cast<double>(s.L), g);
-
-    std::vector<RGB> rgb(lab.size());
+    const double L = static_cast<double>(s.L);
+    std::vector<std::uint32_t> pixels;
     {
         const QuietFloatingPoint quiet;
-        Lab_to_sRGB(lab, rgb);
-        finish_colours(rgb, out_of_gamut, lightness_to_Y(static_cast<double>(s.L)));
+        const double Y = lightness_to_Y(L);
+        pixels = plane_pixels<Lab>(L, g, [&](std::span<const Lab> in, std::span<RGB> rgb) {
+            Lab_to_sRGB(in, rgb);
+            finish_colours(rgb, out_of_gamut, Y);
+        });
     }
-
-    return describe_plane(s, g, std::move(rgb), "L*a*b*", "a*", "b*");
+    return describe_plane(s, g, std::move(pixels), "L*a*b*", "a*", "b*");
 }
 
 } // namespace virelle

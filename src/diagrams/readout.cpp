@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <numbers>
 #include <optional>
@@ -43,22 +44,12 @@ std::string signed_fixed(double v, int decimals)
     return s.rfind('-', 0) == 0 ? s : "+" + s;
 }
 
-// The 8-bit level of a channel, as the painter rounds it (plot::to_qrgb).
-int level(double c)
+// A painted pixel's levels (raster_pixel), as hex and as numbers.
+std::string colour_text(std::uint32_t pixel)
 {
-    return static_cast<int>(std::min(std::max(c, 0.0), 1.0) * 255.0 + 0.5);
-}
-
-bool finite(const RGB& c)
-{
-    return std::isfinite(c.r) && std::isfinite(c.g) && std::isfinite(c.b);
-}
-
-std::string colour_text(const RGB& c)
-{
+    const unsigned r = (pixel >> 16) & 0xffu, g = (pixel >> 8) & 0xffu, b = pixel & 0xffu;
     char buf[48];
-    std::snprintf(buf, sizeof buf, "#%02X%02X%02X (%d, %d, %d)", level(c.r), level(c.g), level(c.b), level(c.r),
-                  level(c.g), level(c.b));
+    std::snprintf(buf, sizeof buf, "#%02X%02X%02X (%u, %u, %u)", r, g, b, r, g, b);
     return buf;
 }
 
@@ -84,7 +75,7 @@ struct SampleAt {
 
 std::optional<SampleAt> sample_at(const ColourRaster& r, PointF p)
 {
-    if (r.rows <= 0 || r.cols <= 0 || r.colours.size() < static_cast<size_t>(r.rows) * static_cast<size_t>(r.cols))
+    if (r.rows <= 0 || r.cols <= 0 || r.pixels.size() < static_cast<size_t>(r.rows) * static_cast<size_t>(r.cols))
         return std::nullopt;
     const double tx = (p.x - r.x_first) / (r.x_last - r.x_first), ty = (p.y - r.y_first) / (r.y_last - r.y_first);
     if (!(tx >= 0 && tx <= 1 && ty >= 0 && ty <= 1))
@@ -200,15 +191,17 @@ Readout flat_readout(const ReadoutSource& source, PointF at, PointF pixel)
         return std::string(a) + " " + fixed(at.x, dx) + "  " + b + " " + fixed(at.y, dy);
     };
 
+    // The colour as painted: the sample's pixel, or the paper where there is
+    // no sample or it has no colour. Whether the sample's own colour was
+    // clipped is worked out below from its coordinates, not from the pixel.
     const auto sample = sample_at(raster, at);
     bool masked = false;
-    RGB shown = source.paper;
+    std::uint32_t shown = raster_pixel(source.paper);
     if (sample) {
-        const size_t i = static_cast<size_t>(sample->row) * static_cast<size_t>(raster.cols) + sample->col;
+        const size_t i = raster.index(sample->row, sample->col);
         masked = i < source.masked.size() && source.masked[i];
-        const RGB& c = raster.colours[i];
-        if (finite(c))
-            shown = c;
+        if (pixel_has_colour(raster.pixels[i]))
+            shown = raster.pixels[i];
     }
     out.colour = colour_text(shown);
 

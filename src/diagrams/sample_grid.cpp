@@ -42,12 +42,13 @@ std::vector<PointF> sample_grid_2d(const std::vector<double>& xs, const std::vec
     return out;
 }
 
-ColourRaster make_raster(const std::vector<double>& xs, const std::vector<double>& ys, std::vector<RGB> colours)
+ColourRaster make_raster(const std::vector<double>& xs, const std::vector<double>& ys,
+                         std::vector<std::uint32_t> pixels)
 {
     ColourRaster r;
     r.rows = static_cast<int>(ys.size());
     r.cols = static_cast<int>(xs.size());
-    r.colours = std::move(colours);
+    r.pixels = std::move(pixels);
     if (!xs.empty()) {
         r.x_first = xs.front();
         r.x_last = xs.back();

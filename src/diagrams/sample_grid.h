@@ -2,6 +2,7 @@
 // The sampling convention of every builder: N evenly spaced values with both
 // ends included, grids stored row by row from row 0.
 
+#include <cstdint>
 #include <vector>
 
 #include "diagrams/figure.h"
@@ -22,7 +23,9 @@ int sample_count(const DiagramSettings& s, IntParam DiagramSettings::*resolution
 // R x K points (x[i], y[j]) in row-major order: row j follows ys, column i xs.
 std::vector<PointF> sample_grid_2d(const std::vector<double>& xs, const std::vector<double>& ys);
 
-// A raster over the first and last values of the two axes.
-ColourRaster make_raster(const std::vector<double>& xs, const std::vector<double>& ys, std::vector<RGB> colours);
+// A raster over the first and last values of the two axes; `pixels` row by
+// row as ColourRaster holds them.
+ColourRaster make_raster(const std::vector<double>& xs, const std::vector<double>& ys,
+                         std::vector<std::uint32_t> pixels);
 
 } // namespace virelle

@@ -1,6 +1,7 @@
 #include "diagrams/theme.h"
 
 #include <cmath>
+#include <cstdint>
 #include <variant>
 
 #include "colour/spectral_locus.h"
@@ -61,9 +62,10 @@ void apply_theme(DiagramFigure& figure, const DiagramSettings& settings, const F
     const ThemeColours& colours = theme_colours(options.theme);
     ColourRaster& raster = plot->raster;
     const auto masked = masked_samples(raster, settings.System_No, options.observer);
-    for (size_t i = 0; i < masked.size() && i < raster.colours.size(); ++i)
+    const std::uint32_t paper = raster_pixel(colours.paper);
+    for (size_t i = 0; i < masked.size() && i < raster.pixels.size(); ++i)
         if (masked[i])
-            raster.colours[i] = colours.paper;
+            raster.pixels[i] = paper;
     for (FigureElement& e : plot->elements) {
         if (auto* line = std::get_if<FigureLine>(&e)) {
             ink(line->colour, colours.ink);

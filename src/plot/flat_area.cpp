@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <new>
 #include <numbers>
 
@@ -274,20 +275,32 @@ QPainterPath clipped_polyline(const std::vector<QPointF>& pts, const QRectF& bou
     return path;
 }
 
-QImage raster_to_image(const ColourRaster& raster, const RGB& none)
+// The raster's pixels as a picture whose row 0 is the raster's row 0 (the
+// bottom of the plot, so the picture stands upside down). The builders
+// packed them already in QRgb's layout: when every sample has a colour the
+// picture reads the raster's own memory, which the figure keeps for as long
+// as the area lives; otherwise it is a copy with `none` for the samples
+// without colour.
+QImage raster_image(const ColourRaster& raster, const RGB& none)
 {
-    if (raster.rows <= 0 || raster.cols <= 0 ||
-        raster.colours.size() != static_cast<size_t>(raster.rows) * static_cast<size_t>(raster.cols))
+    if (!raster.complete())
         return {};
+    const std::uint32_t* pixels = raster.pixels.data();
+    std::uint32_t alpha = 0xffu; // the alphas of all pixels together, so the loop vectorises
+    for (size_t k = 0; k < raster.pixels.size(); ++k)
+        alpha &= pixels[k] >> 24;
+    if (alpha == 0xffu)
+        return QImage(reinterpret_cast<const uchar*>(pixels), raster.cols, raster.rows,
+                      static_cast<qsizetype>(raster.cols) * 4, QImage::Format_RGB32);
     QImage img = memory::new_image(QSize(raster.cols, raster.rows), QImage::Format_RGB32);
     if (img.isNull())
         return {};
+    const QRgb background = to_qrgb(none, none);
     for (int j = 0; j < raster.rows; ++j) {
-        // Row 0 of the raster is the bottom line of the picture.
-        auto* line = reinterpret_cast<QRgb*>(img.scanLine(raster.rows - 1 - j));
-        const RGB* src = &raster.colours[static_cast<size_t>(j) * raster.cols];
+        auto* line = reinterpret_cast<QRgb*>(img.scanLine(j));
+        const std::uint32_t* src = pixels + raster.index(j, 0);
         for (int i = 0; i < raster.cols; ++i)
-            line[i] = to_qrgb(src[i], none);
+            line[i] = pixel_has_colour(src[i]) ? src[i] : background;
     }
     return img;
 }
@@ -503,7 +516,7 @@ const FlatPlot& flat_of(const DiagramFigure& figure)
 } // namespace
 
 FlatArea::FlatArea(const DiagramFigure& figure, const PlotStyle& style) :
-    figure_(figure), plot_(flat_of(figure)), style_(style), raster_(raster_to_image(plot_.raster, style_.background))
+    figure_(figure), plot_(flat_of(figure)), style_(style), raster_(raster_image(plot_.raster, style_.background))
 {
 }
 
@@ -521,10 +534,10 @@ const FlatLayout& FlatArea::layout(const QRectF& canvas, double dpi) const
 
 const QImage& FlatArea::mirrored_raster(bool mirror_x, bool mirror_y) const
 {
-    if (!mirror_x && !mirror_y)
-        return raster_;
     if (!mirrored_ || mirrored_->x != mirror_x || mirrored_->y != mirror_y) {
-        QImage turned = raster_.mirrored(mirror_x, mirror_y);
+        // Always a picture of its own: a vector device may keep what it is
+        // given longer than the figure whose memory raster_ may read.
+        QImage turned = mirror_x || mirror_y ? raster_.mirrored(mirror_x, mirror_y) : raster_.copy();
         if (turned.isNull())
             throw std::bad_alloc();
         mirrored_ = Mirrored{mirror_x, mirror_y, std::move(turned)};
@@ -539,7 +552,7 @@ void FlatArea::draw_raster(QPainter& p, const FlatLayout& L) const
         return;
     const AxisMap& m = L.map;
     // Column 0 sits at x first and row 0 at y first, wherever the view puts
-    // them; the picture's top row is the raster's last.
+    // them; the picture's row 0 is the raster's row 0.
     const double l = m.x_to_pixel(r.x_first), rt = m.x_to_pixel(r.x_last);
     const double b = m.y_to_pixel(r.y_first), t = m.y_to_pixel(r.y_last);
     if (!finite(l) || !finite(rt) || !finite(b) || !finite(t) || !(std::abs(rt - l) > 0) || !(std::abs(b - t) > 0))
@@ -557,7 +570,8 @@ void FlatArea::draw_raster(QPainter& p, const FlatLayout& L) const
         const auto whole = [](double v) { return static_cast<int>(std::clamp(std::floor(v + 0.5), -1e9, 1e9)); };
         const QRect clip(QPoint(whole(dev_x(m.area.left())), whole(dev_y(m.area.top()))),
                          QPoint(whole(dev_x(m.area.right())) - 1, whole(dev_y(m.area.bottom())) - 1));
-        const double x0 = dev_x(l), x1 = dev_x(rt), y0 = dev_y(t), y1 = dev_y(b);
+        // The picture's row 0 lies at y first (b).
+        const double x0 = dev_x(l), x1 = dev_x(rt), y0 = dev_y(b), y1 = dev_y(t);
         // A picture being painted (a file's) takes the pixels straight into
         // its memory: nothing is drawn under the raster yet but the
         // background, which the opaque raster covers wholly.
@@ -585,8 +599,10 @@ void FlatArea::draw_raster(QPainter& p, const FlatLayout& L) const
     // Vector devices get the samples themselves, placed exactly; only the
     // whole cells under the plot area go in (narrow limits could otherwise
     // ask for more room than a painter can address).
+    // The picture stands upside down: turned unless the view's y runs
+    // downwards.
     const bool mx = rt<l, my = t> b;
-    const QImage& image = mirrored_raster(mx, my);
+    const QImage& image = mirrored_raster(mx, !my);
     const QRectF target = QRectF(QPointF(l, t), QPointF(rt, b)).normalized();
     const QRectF visible = target.intersected(m.area);
     if (visible.isEmpty())

@@ -45,7 +45,8 @@ FlatLayout make_flat_layout(const DiagramFigure& figure, const FlatPlot& plot, c
 class FlatArea {
 public:
     // A figure that is not flat shows an empty plot area. The figure
-    // outlives the area.
+    // outlives the area and stays as it is while the area lives: the area
+    // may read the raster's pixels where they are.
     FlatArea(const DiagramFigure& figure, const PlotStyle& style);
     FlatArea(DiagramFigure&&, const PlotStyle&) = delete; // so a temporary cannot be kept
     ~FlatArea();
@@ -69,7 +70,7 @@ private:
     const DiagramFigure& figure_;
     const FlatPlot& plot_;
     PlotStyle style_;
-    QImage raster_; // the figure's raster, converted once; its top row is the raster's last
+    QImage raster_; // the figure's raster as a picture, row 0 the raster's row 0 (raster_image)
 
     // The raster as last placed on a pixel grid, for the next paint of the
     // same placement (the window repaints often).
@@ -79,7 +80,7 @@ private:
         PlacedRaster raster;
     };
     mutable std::optional<Placed> placed_;
-    // The raster turned for a vector device whose view runs backwards.
+    // The raster turned the right way up for a vector device.
     struct Mirrored {
         bool x = false, y = false;
         QImage image;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 
 #include <QPainter>
 #include <QPen>
@@ -262,17 +263,18 @@ double contrast(double a, double b)
     return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
 }
 
-// The raster's sample under a point of the plot, if the raster covers it.
-const RGB* sample_at(const ColourRaster& r, const PointF& p)
+// The colour painted for the raster's sample under a point of the plot, if
+// the raster covers it: its pixel's (NaN for a sample without colour).
+std::optional<RGB> sample_at(const ColourRaster& r, const PointF& p)
 {
-    if (r.rows <= 0 || r.cols <= 0 || r.colours.size() < static_cast<size_t>(r.rows) * static_cast<size_t>(r.cols))
-        return nullptr;
+    if (r.rows <= 0 || r.cols <= 0 || r.pixels.size() < static_cast<size_t>(r.rows) * static_cast<size_t>(r.cols))
+        return std::nullopt;
     const double tx = (p.x - r.x_first) / (r.x_last - r.x_first), ty = (p.y - r.y_first) / (r.y_last - r.y_first);
     if (!(tx >= 0 && tx <= 1 && ty >= 0 && ty <= 1))
-        return nullptr;
+        return std::nullopt;
     const int col = std::min(r.cols - 1, static_cast<int>(tx * r.cols));
     const int row = std::min(r.rows - 1, static_cast<int>(ty * r.rows));
-    return &r.at(row, col);
+    return r.colour(row, col);
 }
 
 } // namespace
@@ -285,7 +287,7 @@ double backdrop_luminance(const QRectF& box, const FlatPlot& plot, const AxisMap
         for (int i = 0; i < kAcross; ++i) {
             const QPointF at(box.left() + (i + 0.5) / kAcross * box.width(),
                              box.top() + (j + 0.5) / kDown * box.height());
-            const RGB* sample = sample_at(plot.raster, map.to_data(at));
+            const std::optional<RGB> sample = sample_at(plot.raster, map.to_data(at));
             sum += luminance(sample && has_colour(*sample) ? *sample : style.background);
         }
     }

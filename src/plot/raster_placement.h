@@ -36,11 +36,11 @@ struct PlacedRaster {
     QPoint at; // device pixel of its top-left
 };
 
-// samples: R rows by K columns as an image, row 0 at its top (the caller
-// turns the raster's bottom row up as it needs). x0, x1: device x of the
-// left and right edge of column 0 and K; y0, y1: of the top edge of image
-// row 0 and the bottom edge of row R - 1. clip: device pixels that may be
-// filled. Throws std::bad_alloc when there is no memory for the picture.
+// samples: R rows by K columns as an image. x0, x1: device x of the outer
+// edges of column 0 and of column K - 1; y0, y1: device y of the outer
+// edges of image row 0 and of row R - 1 (y0 > y1 puts row 0 at the bottom,
+// as a raster's row 0 is). clip: device pixels that may be filled. Throws
+// std::bad_alloc when there is no memory for the picture.
 PlacedRaster place_raster(const QImage& samples, double x0, double x1, double y0, double y1, const QRect& clip);
 
 // The same pixels written straight into `target`, device pixel for pixel,

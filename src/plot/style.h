@@ -121,18 +121,11 @@ inline bool has_colour(const RGB& c)
     return !std::isnan(c.r) && !std::isnan(c.g) && !std::isnan(c.b);
 }
 
-// Opaque 8-bit ARGB, each channel clamped and rounded to the nearest level;
-// `none` stands in for a colour that is none. Branch-free, so that loops over
-// whole rasters vectorise.
+// Opaque 8-bit ARGB by the raster's rule (raster_pixel); `none` stands in
+// for a colour that is none.
 inline QRgb to_qrgb(const RGB& c, const RGB& none)
 {
-    const bool bad = std::isnan(c.r) || std::isnan(c.g) || std::isnan(c.b);
-    const RGB v = bad ? none : c;
-    const auto level = [](double x) {
-        const double y = std::min(std::max(x, 0.0), 1.0);
-        return static_cast<unsigned>(y * 255.0 + 0.5);
-    };
-    return 0xff000000u | (level(v.r) << 16) | (level(v.g) << 8) | level(v.b);
+    return raster_pixel(has_colour(c) ? c : none);
 }
 
 // The colour with the given opacity; none when c is none.

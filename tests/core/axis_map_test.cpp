@@ -25,7 +25,7 @@ DiagramFigure figure_over(AxisRange x, AxisRange y, bool equal_aspect)
     f.title = "Map";
     FlatPlot plot;
     plot.raster.rows = plot.raster.cols = 2;
-    plot.raster.colours.assign(4, RGB{0.9, 0.9, 0.9});
+    plot.raster.pixels.assign(4, raster_pixel(RGB{0.9, 0.9, 0.9}));
     plot.raster.x_first = x.lo;
     plot.raster.x_last = x.hi;
     plot.raster.y_first = y.lo;

@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <ios>
 #include <string>
 #include <variant>
 #include <vector>
@@ -73,7 +75,7 @@ TEST(ChromaticityDiagrams, DefaultFigures)
         const FlatPlot& plot = *f.flat();
         EXPECT_EQ(plot.raster.rows, 600);
         EXPECT_EQ(plot.raster.cols, 600);
-        EXPECT_EQ(plot.raster.colours.size(), 600u * 600u);
+        EXPECT_EQ(plot.raster.pixels.size(), 600u * 600u);
         EXPECT_EQ(plot.raster.x_first, 0.0);
         EXPECT_EQ(plot.raster.x_last, d.first_last);
         EXPECT_EQ(plot.raster.y_first, 0.0);
@@ -181,7 +183,7 @@ TEST(ChromaticityDiagrams, EverySampleIsWhiteOutsideAndConvertedInside)
                                                                      seconds[static_cast<size_t>(r)], Y)
                                                    : kWhite;
                         n_inside += inside[i];
-                        ASSERT_EQ(flat_plot(f).raster.at(r, c), want) << "row " << r << " col " << c;
+                        ASSERT_EQ(flat_plot(f).raster.pixel(r, c), raster_pixel(want)) << "row " << r << " col " << c;
                     }
                 }
                 EXPECT_GT(n_inside, static_cast<size_t>(n * n / 5));
@@ -199,13 +201,13 @@ TEST(ChromaticityDiagrams, BottomRowAndLeftColumnAreWhite)
         const DiagramFigure f = d.build(s);
         ASSERT_EQ(flat_plot(f).raster.rows, 800);
         for (int k = 0; k < 800; ++k) {
-            ASSERT_EQ(flat_plot(f).raster.at(0, k), kWhite) << "bottom row, col " << k;
-            ASSERT_EQ(flat_plot(f).raster.at(k, 0), kWhite) << "left column, row " << k;
+            ASSERT_EQ(flat_plot(f).raster.colour(0, k), kWhite) << "bottom row, col " << k;
+            ASSERT_EQ(flat_plot(f).raster.colour(k, 0), kWhite) << "left column, row " << k;
         }
-        // Every colour is in range: no NaN or infinity from the v' = 0 row or
-        // from y = 0 reaches the raster.
-        for (const auto& c : flat_plot(f).raster.colours)
-            ASSERT_TRUE(c.r >= 0 && c.r <= 1 && c.g >= 0 && c.g <= 1 && c.b >= 0 && c.b <= 1);
+        // Every sample has a colour: no NaN from the v' = 0 row or from
+        // y = 0 reaches the raster.
+        for (const std::uint32_t p : flat_plot(f).raster.pixels)
+            ASSERT_TRUE(pixel_has_colour(p)) << std::hex << p;
     }
 }
 
@@ -219,7 +221,8 @@ TEST(ChromaticityDiagrams, ColoursWhereTheyBelong)
     const DiagramFigure f = build_Yxy_diagram(s);
     const double dx = 0.8 / 799, dy = 0.85 / 799;
     auto at = [&](double x, double y) {
-        return flat_plot(f).raster.at(static_cast<int>(std::lround(y / dy)), static_cast<int>(std::lround(x / dx)));
+        return flat_plot(f).raster.colour(static_cast<int>(std::lround(y / dy)),
+                                          static_cast<int>(std::lround(x / dx)));
     };
 
     const RGB white_point = at(0.3127, 0.3290);
@@ -236,8 +239,8 @@ TEST(ChromaticityDiagrams, ColoursWhereTheyBelong)
     const int col = static_cast<int>(std::lround(0.5 / dx));
     const double y_line = a.y + (col * dx - a.x) * (b.y - a.y) / (b.x - a.x);
     const int row_below = static_cast<int>(std::floor(y_line / dy));
-    const RGB above = flat_plot(f).raster.at(row_below + 1, col);
-    const RGB below = flat_plot(f).raster.at(row_below, col);
+    const RGB above = flat_plot(f).raster.colour(row_below + 1, col);
+    const RGB below = flat_plot(f).raster.colour(row_below, col);
     EXPECT_EQ(below, kWhite);
     EXPECT_NE(above, kWhite);
     EXPECT_GT(above.r, above.g); // a purple
@@ -251,21 +254,21 @@ TEST(ChromaticityDiagrams, BrightnessZeroIsBlackInsideAndUvIgnoresIt)
     s.bright_Y = 0;
     const DiagramFigure dark = build_Yxy_diagram(s);
     size_t black = 0;
-    for (const auto& c : flat_plot(dark).raster.colours) {
-        ASSERT_TRUE(c == kWhite || c == kBlack) << c.r << " " << c.g << " " << c.b;
-        black += c == kBlack;
+    for (const std::uint32_t p : flat_plot(dark).raster.pixels) {
+        ASSERT_TRUE(p == raster_pixel(kWhite) || p == raster_pixel(kBlack)) << std::hex << p;
+        black += p == raster_pixel(kBlack);
     }
     EXPECT_GT(black, 120u * 120u / 5);
 
     // u'v' always draws at Y = 0.5.
-    const auto uv0 = flat_plot(build_uvprime_diagram(s)).raster.colours;
+    const auto uv0 = flat_plot(build_uvprime_diagram(s)).raster.pixels;
     s.bright_Y = 100;
-    const auto uv100 = flat_plot(build_uvprime_diagram(s)).raster.colours;
+    const auto uv100 = flat_plot(build_uvprime_diagram(s)).raster.pixels;
     EXPECT_EQ(uv0, uv100);
     s.bright_Y = 50;
-    EXPECT_EQ(flat_plot(build_uvprime_diagram(s)).raster.colours, uv0);
+    EXPECT_EQ(flat_plot(build_uvprime_diagram(s)).raster.pixels, uv0);
     // ... and that is not simply the Yxy picture at the same setting.
-    EXPECT_NE(flat_plot(build_Yxy_diagram(s)).raster.colours, uv0);
+    EXPECT_NE(flat_plot(build_Yxy_diagram(s)).raster.pixels, uv0);
 }
 
 TEST(ChromaticityDiagrams, WavelengthAndGridSwitchesAreIndependent)
@@ -304,7 +307,7 @@ TEST(ChromaticityDiagrams, SmallestAndLargestGrids)
             const DiagramFigure f = d.build(s);
             EXPECT_EQ(flat_plot(f).raster.rows, n);
             EXPECT_EQ(flat_plot(f).raster.cols, n);
-            EXPECT_EQ(flat_plot(f).raster.colours.size(), static_cast<size_t>(n * n));
+            EXPECT_EQ(flat_plot(f).raster.pixels.size(), static_cast<size_t>(n * n));
             EXPECT_EQ(flat_plot(f).raster.x_last, d.first_last);
             EXPECT_EQ(flat_plot(f).raster.y_last, d.second_last);
         }

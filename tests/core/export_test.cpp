@@ -31,7 +31,7 @@ std::shared_ptr<const DiagramFigure> small_figure()
     plot.y_label = "y";
     plot.raster.rows = 4;
     plot.raster.cols = 4;
-    plot.raster.colours.assign(16, RGB{0.2, 0.4, 0.8});
+    plot.raster.pixels.assign(16, raster_pixel(RGB{0.2, 0.4, 0.8}));
     plot.raster.x_first = 0;
     plot.raster.x_last = 1;
     plot.raster.y_first = 0;

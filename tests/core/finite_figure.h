@@ -1,10 +1,14 @@
 #pragma once
 // Checks that every number a flat figure hands to the painter is finite and
-// every raster colour lies in 0..1: a NaN anywhere would reach the screen as
-// garbage or break the layout.
+// every raster sample has a colour: a NaN anywhere would reach the screen as
+// garbage or break the layout. And a raster pixel against a colour known in
+// full precision.
 
 #include <cmath>
+#include <cstdint>
+#include <ios>
 #include <ostream>
+#include <utility>
 #include <type_traits>
 #include <variant>
 
@@ -32,6 +36,20 @@ inline ::testing::AssertionResult finite_colour(const RGB& c)
     return ::testing::AssertionSuccess();
 }
 
+// A raster pixel as close to `want` as 8 bits allow: each level within half
+// a step of the channel times 255, `tolerance` (in channel units) more for
+// a colour computed another way, whose ties may round either way.
+inline ::testing::AssertionResult pixel_near(std::uint32_t pixel, const RGB& want, double tolerance)
+{
+    if (!pixel_has_colour(pixel))
+        return ::testing::AssertionFailure() << "pixel " << std::hex << pixel << std::dec << " has no colour";
+    const RGB got = pixel_colour(pixel);
+    for (const auto& [g, w] : {std::pair{got.r, want.r}, std::pair{got.g, want.g}, std::pair{got.b, want.b}})
+        if (!(std::abs(g - w) * 255.0 <= 0.5 + tolerance * 255.0 + 1e-9))
+            return ::testing::AssertionFailure() << "pixel " << got << " for " << want;
+    return ::testing::AssertionSuccess();
+}
+
 inline ::testing::AssertionResult finite_point(const PointF& p)
 {
     if (std::isfinite(p.x) && std::isfinite(p.y))
@@ -45,12 +63,13 @@ inline ::testing::AssertionResult finite_figure(const DiagramFigure& figure)
         return ::testing::AssertionFailure() << "not a flat figure";
     const FlatPlot& fig = *figure.flat();
     const ColourRaster& r = fig.raster;
-    if (r.colours.size() != static_cast<size_t>(r.rows) * static_cast<size_t>(r.cols))
+    if (r.pixels.size() != static_cast<size_t>(r.rows) * static_cast<size_t>(r.cols))
         return ::testing::AssertionFailure()
-            << "raster holds " << r.colours.size() << " colours for " << r.rows << " x " << r.cols;
-    for (size_t k = 0; k < r.colours.size(); ++k)
-        if (auto ok = finite_colour(r.colours[k]); !ok)
-            return ok << " at raster index " << k;
+            << "raster holds " << r.pixels.size() << " pixels for " << r.rows << " x " << r.cols;
+    for (size_t k = 0; k < r.pixels.size(); ++k)
+        if (!pixel_has_colour(r.pixels[k]))
+            return ::testing::AssertionFailure()
+                << "pixel " << std::hex << r.pixels[k] << std::dec << " without colour at raster index " << k;
     for (double v : {r.x_first, r.x_last, r.y_first, r.y_last})
         if (!std::isfinite(v))
             return ::testing::AssertionFailure() << "raster extent " << v;

@@ -265,7 +265,7 @@ TEST(GamutBoundary, GoesOnThePlanesOnlyAsAThinLine)
             ASSERT_TRUE(line || outline);
             EXPECT_EQ(line ? line->colour : outline->colour, c.colour) << c.system << " L* " << c.L;
         }
-        EXPECT_EQ(flat_plot(with).raster.colours, flat_plot(without).raster.colours);
+        EXPECT_EQ(flat_plot(with).raster.pixels, flat_plot(without).raster.pixels);
     }
     // A range of no width: a line of samples, no area to bound.
     DiagramSettings flat = lab_plane(50, 60, 50);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <string>
 #include <variant>
@@ -17,6 +18,7 @@
 using namespace virelle;
 using virelle::testing::finite_figure;
 using virelle::testing::flat_plot;
+using virelle::testing::pixel_near;
 
 namespace {
 
@@ -133,7 +135,7 @@ TEST(HsvWheel, HuesRunCounterClockwiseFromRedAtTheRight)
             const double a = c.deg * std::numbers::pi / 180.0;
             const int col = index_of(0.95 * std::cos(a));
             const int row = index_of(0.95 * std::sin(a));
-            const RGB got = r.at(row, col);
+            const RGB got = r.colour(row, col);
             EXPECT_NEAR(got.r, c.colour.r, 0.1) << "N " << n << " at " << c.deg << " degrees: " << got;
             EXPECT_NEAR(got.g, c.colour.g, 0.1) << "N " << n << " at " << c.deg << " degrees: " << got;
             EXPECT_NEAR(got.b, c.colour.b, 0.1) << "N " << n << " at " << c.deg << " degrees: " << got;
@@ -151,17 +153,13 @@ TEST(HsvWheel, HuesRunCounterClockwiseFromRedAtTheRight)
                         {100, 50, {0.5, 1, 0}, "top"},
                         {50, 0, {0, 1, 1}, "left"},
                         {0, 50, {0.5, 0, 1}, "bottom"}};
-    for (const End& e : ends) {
-        const RGB got = r.at(e.row, e.col);
-        EXPECT_NEAR(got.r, e.colour.r, 1e-9) << e.where << " " << got;
-        EXPECT_NEAR(got.g, e.colour.g, 1e-9) << e.where << " " << got;
-        EXPECT_NEAR(got.b, e.colour.b, 1e-9) << e.where << " " << got;
-    }
+    for (const End& e : ends)
+        EXPECT_TRUE(pixel_near(r.pixel(e.row, e.col), e.colour, 1e-9)) << e.where;
 
     // Just above the positive x axis the red leans to yellow, just below
     // (a negative angle, hue close to 1) to magenta.
     const ColourRaster even = flat_plot(build_HSV_wheel(wheel_settings(1.0, 100))).raster;
-    const RGB above = even.at(50, 97), below = even.at(49, 97);
+    const RGB above = even.colour(50, 97), below = even.colour(49, 97);
     EXPECT_EQ(above.r, 1.0);
     EXPECT_EQ(below.r, 1.0);
     EXPECT_GT(above.g, above.b) << above;
@@ -179,21 +177,23 @@ TEST(HsvWheel, OutsideTheRimIsWhiteAndTheRimIsNot)
         const int last = static_cast<int>(n) - 1;
         for (int row : {0, last})
             for (int col : {0, last})
-                EXPECT_EQ(r.at(row, col), kWhite) << "N " << n << " corner " << row << "," << col;
+                EXPECT_EQ(r.colour(row, col), kWhite) << "N " << n << " corner " << row << "," << col;
         for (int j = 0; j <= last; ++j)
             for (int i = 0; i <= last; ++i) {
-                const RGB c = r.at(j, i);
+                const RGB c = r.colour(j, i);
                 if (radius_of(axis[static_cast<size_t>(i)], axis[static_cast<size_t>(j)]) > 1.0) {
                     ASSERT_EQ(c, kWhite) << "N " << n << " sample " << j << "," << i;
                 } else {
-                    ASSERT_EQ(std::max({c.r, c.g, c.b}), 0.5) << "N " << n << " sample " << j << "," << i << " " << c;
+                    // 0.5 exactly packs to level 128 (0.5 * 255 + 0.5).
+                    ASSERT_EQ(std::max({c.r, c.g, c.b}), 128 / 255.0)
+                        << "N " << n << " sample " << j << "," << i << " " << c;
                 }
             }
         if (n % 2 == 1) {
             const int mid = last / 2;
             for (auto [row, col] : {std::pair{mid, 0}, std::pair{mid, last}, std::pair{0, mid}, std::pair{last, mid}}) {
                 EXPECT_EQ(radius_of(axis[static_cast<size_t>(col)], axis[static_cast<size_t>(row)]), 1.0);
-                const RGB c = r.at(row, col);
+                const RGB c = r.colour(row, col);
                 EXPECT_NE(c, kWhite) << "N " << n << " rim " << row << "," << col;
                 EXPECT_EQ(std::min({c.r, c.g, c.b}), 0.0) << "N " << n << " rim " << row << "," << col << " " << c;
             }
@@ -206,9 +206,9 @@ TEST(HsvWheel, CentreOfAnOddGridIsTheGreyOfV)
     for (double V : {0.0, 0.3, 0.7, 1.0})
         for (IntParam n : {11, 101, 799}) {
             const int mid = static_cast<int>(n) / 2;
-            const RGB c = flat_plot(build_HSV_wheel(wheel_settings(V, n))).raster.at(mid, mid);
-            for (double ch : {c.r, c.g, c.b})
-                EXPECT_NEAR(ch, V, 1e-12) << "V " << V << " N " << n << " " << c;
+            const std::uint32_t p = flat_plot(build_HSV_wheel(wheel_settings(V, n))).raster.pixel(mid, mid);
+            EXPECT_TRUE(pixel_near(p, {V, V, V}, 1e-12)) << "V " << V << " N " << n;
+            EXPECT_TRUE(((p >> 16) & 0xffu) == (p & 0xffu) && ((p >> 8) & 0xffu) == (p & 0xffu)) << "a grey";
         }
 }
 
@@ -221,7 +221,8 @@ TEST(HsvWheel, ZeroValueIsABlackDiscOnWhite)
     for (int j = 0; j < 51; ++j)
         for (int i = 0; i < 51; ++i) {
             const bool outside = radius_of(axis[static_cast<size_t>(i)], axis[static_cast<size_t>(j)]) > 1.0;
-            ASSERT_EQ(flat_plot(fig).raster.at(j, i), outside ? kWhite : kBlack) << "sample " << j << "," << i;
+            ASSERT_EQ(flat_plot(fig).raster.pixel(j, i), raster_pixel(outside ? kWhite : kBlack))
+                << "sample " << j << "," << i;
         }
 }
 

@@ -140,12 +140,15 @@ TEST(ObserverFigures, TheColouredRegionIsThatOfTheObserversLocus)
     constexpr int kN = 400;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
-        const DiagramSettings s = settings_for(c.code, kN);
+        // At half the luminance no sample inside the locus packs to white
+        // (at full luminance the white point itself does).
+        DiagramSettings s = settings_for(c.code, kN);
+        s.bright_Y = 50;
         const DiagramFigure two = build_with(s, Observer::CIE1931_2);
         const DiagramFigure ten = build_with(s, Observer::CIE1964_10);
         const ColourRaster& r2 = flat_plot(two).raster;
         const ColourRaster& r10 = flat_plot(ten).raster;
-        ASSERT_EQ(r2.colours.size(), r10.colours.size());
+        ASSERT_EQ(r2.pixels.size(), r10.pixels.size());
         const auto xs = sample_axis(r2.x_first, r2.x_last, kN), ys = sample_axis(r2.y_first, r2.y_last, kN);
         const auto nearest = [&](PointF p) {
             const int col = static_cast<int>(std::lround(p.x / (r2.x_last - r2.x_first) * (kN - 1)));
@@ -155,11 +158,11 @@ TEST(ObserverFigures, TheColouredRegionIsThatOfTheObserversLocus)
             return std::pair(row, col);
         };
         const auto [row, col] = nearest(c.inside_2_only);
-        EXPECT_NE(r2.at(row, col), kWhite);
-        EXPECT_EQ(r10.at(row, col), kWhite);
+        EXPECT_NE(r2.colour(row, col), kWhite);
+        EXPECT_EQ(r10.colour(row, col), kWhite);
         const auto [brow, bcol] = nearest(c.inside_both);
-        EXPECT_NE(r2.at(brow, bcol), kWhite);
-        EXPECT_EQ(r2.at(brow, bcol), r10.at(brow, bcol));
+        EXPECT_NE(r2.colour(brow, bcol), kWhite);
+        EXPECT_EQ(r2.pixel(brow, bcol), r10.pixel(brow, bcol));
     }
 }
 
@@ -195,7 +198,7 @@ TEST(ObserverFigures, TitlesNameTheTenDegreeObserver)
         const DiagramFigure ten = build_with(s, Observer::CIE1964_10);
         EXPECT_EQ(ten.title, built.title);
         if (const FlatPlot* flat = built.flat()) {
-            EXPECT_EQ(flat_plot(ten).raster.colours, flat->raster.colours) << code;
+            EXPECT_EQ(flat_plot(ten).raster.pixels, flat->raster.pixels) << code;
         }
     }
 }

@@ -4,6 +4,7 @@
 // sample's coordinates.
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
@@ -154,29 +155,33 @@ TEST(OutOfGamut, GreyAndWhiteReplaceTheSamplesOutsideSrgbOnly)
         const auto xs = sample_axis(clip.x_first, clip.x_last, clip.cols);
         const auto ys = sample_axis(clip.y_first, clip.y_last, clip.rows);
         const auto masked = masked_samples(clip, c.system, Observer::CIE1931_2);
+        // The grey is the neutral of the diagram's luminance; the raster
+        // holds it packed.
+        const RGB neutral = out_of_gamut_colour(OutOfGamut::Grey, c.Y);
+        ASSERT_TRUE(neutral.r == neutral.g && neutral.g == neutral.b) << c.name;
+        EXPECT_NEAR(decoded(neutral.r), c.Y, 1e-12) << c.name;
+        if (c.system == 2 || c.system == 4) {
+            EXPECT_NEAR(L_of_Y(decoded(neutral.r)), static_cast<double>(c.level), 1e-9) << c.name;
+        }
+        const std::uint32_t white_pixel = raster_pixel(kWhite);
         size_t outside = 0, inside = 0;
         for (int r = 0; r < clip.rows; ++r) {
             for (int k = 0; k < clip.cols; ++k) {
                 const size_t i = static_cast<size_t>(r) * clip.cols + k;
                 if (!masked.empty() && masked[i]) {
-                    EXPECT_EQ(grey.colours[i], kWhite) << c.name;
-                    EXPECT_EQ(white.colours[i], kWhite) << c.name;
+                    EXPECT_EQ(grey.pixels[i], white_pixel) << c.name;
+                    EXPECT_EQ(white.pixels[i], white_pixel) << c.name;
                     continue;
                 }
                 const double e = excess(c.xyz(xs[k], ys[r], c.Y));
                 if (e > kMargin) {
                     ++outside;
-                    const RGB g = grey.colours[i];
-                    ASSERT_TRUE(g.r == g.g && g.g == g.b) << c.name << " at " << xs[k] << ", " << ys[r];
-                    EXPECT_NEAR(decoded(g.r), c.Y, 1e-12) << c.name;
-                    if (c.system == 2 || c.system == 4) {
-                        EXPECT_NEAR(L_of_Y(decoded(g.r)), static_cast<double>(c.level), 1e-9) << c.name;
-                    }
-                    EXPECT_EQ(white.colours[i], kWhite) << c.name;
+                    ASSERT_EQ(grey.pixels[i], raster_pixel(neutral)) << c.name << " at " << xs[k] << ", " << ys[r];
+                    EXPECT_EQ(white.pixels[i], white_pixel) << c.name;
                 } else if (e < -kMargin) {
                     ++inside;
-                    EXPECT_EQ(grey.colours[i], clip.colours[i]) << c.name << " at " << xs[k] << ", " << ys[r];
-                    EXPECT_EQ(white.colours[i], clip.colours[i]) << c.name << " at " << xs[k] << ", " << ys[r];
+                    EXPECT_EQ(grey.pixels[i], clip.pixels[i]) << c.name << " at " << xs[k] << ", " << ys[r];
+                    EXPECT_EQ(white.pixels[i], clip.pixels[i]) << c.name << " at " << xs[k] << ", " << ys[r];
                 }
             }
         }
@@ -194,17 +199,17 @@ TEST(OutOfGamut, ClipIsTheDefaultPicture)
         const ColourRaster plain = flat_plot(builder_for(c.system)(s)).raster;
         FigureOptions options;
         options.out_of_gamut = OutOfGamut::Clip;
-        EXPECT_EQ(flat_plot(build_diagram(s, options)).raster.colours, plain.colours) << c.name;
-        EXPECT_EQ(flat_plot(build_for_observer(s, Observer::CIE1931_2)).raster.colours, plain.colours) << c.name;
+        EXPECT_EQ(flat_plot(build_diagram(s, options)).raster.pixels, plain.pixels) << c.name;
+        EXPECT_EQ(flat_plot(build_for_observer(s, Observer::CIE1931_2)).raster.pixels, plain.pixels) << c.name;
         options.out_of_gamut = OutOfGamut::Grey;
-        EXPECT_NE(flat_plot(build_diagram(s, options)).raster.colours, plain.colours) << c.name;
+        EXPECT_NE(flat_plot(build_diagram(s, options)).raster.pixels, plain.pixels) << c.name;
     }
     // The colour wheel has nothing outside sRGB: the choice changes nothing.
     DiagramSettings wheel;
     wheel.System_No = 5;
     wheel.HS_resolution = 40;
-    EXPECT_EQ(flat_plot(build_for_choice(wheel, Observer::CIE1931_2, OutOfGamut::White)).raster.colours,
-              flat_plot(build_HSV_wheel(wheel)).raster.colours);
+    EXPECT_EQ(flat_plot(build_for_choice(wheel, Observer::CIE1931_2, OutOfGamut::White)).raster.pixels,
+              flat_plot(build_HSV_wheel(wheel)).raster.pixels);
 }
 
 } // namespace

@@ -32,7 +32,7 @@ DiagramFigure plain_figure(RGB colour = kWhite)
     plot.x_label = "x";
     plot.y_label = "y";
     plot.raster.rows = plot.raster.cols = 4;
-    plot.raster.colours.assign(16, colour);
+    plot.raster.pixels.assign(16, raster_pixel(colour));
     plot.equal_aspect = true;
     return f;
 }

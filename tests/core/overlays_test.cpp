@@ -99,7 +99,7 @@ DiagramFigure on_grey(DiagramSettings s, const FigureOptions& options)
     s.GL = GL_Off;
     DiagramFigure f = build_diagram(s, options);
     FlatPlot& plot = flat_plot(f);
-    std::fill(plot.raster.colours.begin(), plot.raster.colours.end(), RGB{0.5, 0.5, 0.5});
+    std::fill(plot.raster.pixels.begin(), plot.raster.pixels.end(), raster_pixel(RGB{0.5, 0.5, 0.5}));
     std::erase_if(plot.elements, [](const FigureElement& e) {
         const auto* line = std::get_if<FigureLine>(&e);
         return line && line->points.size() > 400; // the spectral locus

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cfenv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <ostream>
 #include <string>
@@ -27,12 +28,6 @@ using virelle::testing::finite_figure;
 using virelle::testing::flat_plot;
 
 namespace {
-
-bool same_colour(const RGB& a, const RGB& b)
-{
-    const auto same = [](double x, double y) { return x == y || (std::isnan(x) && std::isnan(y)); };
-    return same(a.r, b.r) && same(a.g, b.g) && same(a.b, b.b);
-}
 
 RGB clipped(RGB c)
 {
@@ -237,7 +232,7 @@ TEST_P(Plane, DefaultsGiveTheWholeLayout)
     const double grey = srgb_encode(std::pow(66.0 / 116.0, 3.0));
     for (int row : {299, 300})
         for (int col : {299, 300}) {
-            const RGB c = r.at(row, col);
+            const RGB c = r.colour(row, col);
             const double spread = std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b});
             EXPECT_LT(spread, 0.01) << "sample " << row << "," << col << " " << c;
             EXPECT_NEAR((c.r + c.g + c.b) / 3.0, grey, 0.01) << "sample " << row << "," << col;
@@ -272,7 +267,10 @@ TEST_P(Plane, TitleShowsLightnessAsAWholeNumber)
 }
 
 // Asymmetric ranges so that a swapped or flipped axis shows; every in-gamut
-// sample must match the independent oracle where the grid puts it.
+// sample must match the independent oracle where the grid puts it. The
+// raster holds 8-bit pixels: each is the packed colour of the program's own
+// conversion at that sample's coordinates, and that colour, in full
+// precision, agrees with the oracle.
 TEST_P(Plane, SamplesMatchLittleCmsWhereTheGridPutsThem)
 {
     const PlaneCase& p = GetParam();
@@ -298,10 +296,11 @@ TEST_P(Plane, SamplesMatchLittleCmsWhereTheGridPutsThem)
                     std::min({want.r, want.g, want.b}) >= 0.0 && std::max({want.r, want.g, want.b}) <= 1.0;
                 if (!in_gamut)
                     continue;
-                const RGB got = r.at(j, i);
-                const double err = max_channel_error(got, want);
+                const RGB own = clipped(p.unclipped(static_cast<double>(L), xs[i], ys[j]));
+                EXPECT_EQ(r.pixel(j, i), raster_pixel(own)) << "L* " << L << " at (" << xs[i] << ", " << ys[j] << ")";
+                const double err = max_channel_error(own, want);
                 worst = std::max(worst, err);
-                EXPECT_LE(err, kLcmsTol) << "L* " << L << " at (" << xs[i] << ", " << ys[j] << "): got " << got
+                EXPECT_LE(err, kLcmsTol) << "L* " << L << " at (" << xs[i] << ", " << ys[j] << "): got " << own
                                          << ", Little CMS " << want;
                 ++compared;
             }
@@ -325,7 +324,9 @@ TEST_P(Plane, CentreIsTheNeutralOfItsLightness)
     for (const Case c : cases) {
         const DiagramSettings s = settings(c.L, -100, 100, -100, 100, 11);
         ASSERT_EQ(sample_axis(-100, 100, 11)[5], 0.0);
-        const RGB centre = flat_plot(p.build(s)).raster.at(5, 5);
+        EXPECT_EQ(flat_plot(p.build(s)).raster.pixel(5, 5), raster_pixel({c.expected, c.expected, c.expected}))
+            << "L* " << c.L;
+        const RGB centre = clipped(p.unclipped(static_cast<double>(c.L), 0.0, 0.0));
         for (double v : {centre.r, centre.g, centre.b})
             EXPECT_NEAR(v, c.expected, 1e-12) << "L* " << c.L << " centre " << centre;
     }
@@ -341,11 +342,11 @@ TEST_P(Plane, OutOfGamutSamplesAreClippedNotWhitened)
         for (int col : {0, 9}) {
             const RGB raw = p.unclipped(50.0, r.x_first + col * (r.x_last - r.x_first) / 9.0,
                                         r.y_first + row * (r.y_last - r.y_first) / 9.0);
-            const RGB got = r.at(row, col);
+            const std::uint32_t got = r.pixel(row, col);
             if (std::min({raw.r, raw.g, raw.b}) < 0.0 || std::max({raw.r, raw.g, raw.b}) > 1.0)
                 ++out_of_gamut;
-            EXPECT_TRUE(same_colour(got, clipped(raw))) << "corner " << row << "," << col << " " << got;
-            EXPECT_NE(got, kWhite) << "corner " << row << "," << col;
+            EXPECT_EQ(got, raster_pixel(clipped(raw))) << "corner " << row << "," << col;
+            EXPECT_NE(got, raster_pixel(kWhite)) << "corner " << row << "," << col;
         }
     EXPECT_EQ(out_of_gamut, 4) << "every corner of this plane lies outside the display's gamut";
 }
@@ -365,14 +366,15 @@ TEST_P(Plane, ZeroLightnessGivesAFiniteFigure)
             const bool nan = std::isnan(c.r) || std::isnan(c.g) || std::isnan(c.b);
             whitened += nan;
             const RGB want = nan ? kWhite : c;
-            ASSERT_TRUE(same_colour(flat_plot(fig).raster.at(j, i), want)) << "sample " << j << "," << i;
+            ASSERT_EQ(flat_plot(fig).raster.pixel(j, i), raster_pixel(want)) << "sample " << j << "," << i;
         }
     EXPECT_EQ(whitened, 0) << "no sample at L* = 0 lacks a colour";
-    const RGB centre = flat_plot(fig).raster.at(10, 10);
+    EXPECT_EQ(flat_plot(fig).raster.pixel(10, 10), raster_pixel(kBlack)) << "L* = 0 is black";
+    const RGB centre = clipped(p.unclipped(0.0, xs[10], xs[10]));
     EXPECT_NEAR(std::max({centre.r, centre.g, centre.b}), 0.0, 1e-12) << "L* = 0 is black";
     if (p.build == build_Luv_diagram) {
-        const RGB corner = flat_plot(fig).raster.at(0, 20);
-        EXPECT_EQ(corner, kBlack) << "L*u*v* at L* = 0 is black whatever u*, v*";
+        EXPECT_EQ(p.unclipped(0.0, xs[20], xs[0]), kBlack) << "L*u*v* at L* = 0 is black whatever u*, v*";
+        EXPECT_EQ(flat_plot(fig).raster.pixel(0, 20), raster_pixel(kBlack));
     }
 }
 
@@ -417,10 +419,10 @@ TEST_P(Plane, ZeroWidthRangesStayDrawable)
             for (int j = 0; j < 10; ++j)
                 for (int i = 0; i < 10; ++i) {
                     if (c.x_zero) {
-                        EXPECT_TRUE(same_colour(r.at(j, i), r.at(j, 0))) << what << " sample " << j << "," << i;
+                        EXPECT_EQ(r.pixel(j, i), r.pixel(j, 0)) << what << " sample " << j << "," << i;
                     }
                     if (c.y_zero) {
-                        EXPECT_TRUE(same_colour(r.at(j, i), r.at(0, i))) << what << " sample " << j << "," << i;
+                        EXPECT_EQ(r.pixel(j, i), r.pixel(0, i)) << what << " sample " << j << "," << i;
                     }
                 }
         }

@@ -15,6 +15,7 @@
 #include "diagrams/figure.h"
 #include "figure_parts.h"
 #include "plot/figure_renderer.h"
+#include "plot/style.h"
 
 using namespace virelle;
 using virelle::testing::flat_plot;
@@ -43,7 +44,7 @@ DiagramFigure flat_figure(int rows, int cols, const std::function<RGB(int, int)>
     plot.raster.y_last = y1;
     for (int j = 0; j < rows; ++j)
         for (int i = 0; i < cols; ++i)
-            plot.raster.colours.push_back(colour(j, i));
+            plot.raster.pixels.push_back(raster_pixel(colour(j, i)));
     plot.equal_aspect = true;
     return f;
 }
@@ -173,6 +174,30 @@ TEST(FlatFigure, RasterCellsAreEqualAndFollowTheirExtent)
         }
 }
 
+// A sample without colour (a channel not a number, or a pixel that is not
+// opaque) shows the background: white, or the dark theme's paper.
+TEST(FlatFigure, SamplesWithoutColourShowTheBackground)
+{
+    for (const Theme theme : {Theme::Light, Theme::Dark}) {
+        auto f = flat_figure(2, 2, [](int row, int col) { return row == 0 && col == 0 ? RGB{kNaN, 0, 0} : kRed; });
+        flat_plot(f).raster.pixels[3] = 0x00123456u; // row 1, column 1
+        f.theme = theme;
+        const QImage img = render(f);
+        const QRectF a = area_of(f);
+        const RGB background = plot::style_for(theme).background;
+        const QRgb paper = plot::to_qrgb(background, background);
+        const double left = a.left() + 0.25 * a.width(), right = a.left() + 0.75 * a.width();
+        const double top = a.top() + 0.25 * a.height(), bottom = a.top() + 0.75 * a.height();
+        EXPECT_EQ(px(img, left, bottom), paper);
+        EXPECT_EQ(px(img, right, top), paper);
+        EXPECT_EQ(px(img, left, top), qRgb(255, 0, 0));
+        EXPECT_EQ(px(img, right, bottom), qRgb(255, 0, 0));
+        if (theme == Theme::Dark) {
+            EXPECT_NE(paper, qRgb(255, 255, 255));
+        }
+    }
+}
+
 TEST(FlatFigure, NarrowLimitsShowOneCellEnlarged)
 {
     // The raster spans a billion plot areas; the cell under the view fills it.
@@ -196,6 +221,17 @@ TEST(FlatFigure, ColumnZeroSitsAtXFirstEvenWhenTheExtentRunsBackwards)
     const QRectF a = area_of(f);
     EXPECT_EQ(px(img, a.left() + 0.25 * a.width(), a.center().y()), qRgb(0, 0, 255));
     EXPECT_EQ(px(img, a.left() + 0.75 * a.width(), a.center().y()), qRgb(255, 0, 0));
+}
+
+TEST(FlatFigure, RowZeroSitsAtYFirstEvenWhenTheExtentRunsBackwards)
+{
+    auto f = flat_figure(
+        2, 1, [](int row, int) { return row == 0 ? kRed : kBlue; }, 0, 1, 1, 0);
+    flat_plot(f).y_limits = AxisRange{0, 1};
+    const QImage img = render(f);
+    const QRectF a = area_of(f);
+    EXPECT_EQ(px(img, a.center().x(), a.top() + 0.25 * a.height()), qRgb(255, 0, 0));
+    EXPECT_EQ(px(img, a.center().x(), a.top() + 0.75 * a.height()), qRgb(0, 0, 255));
 }
 
 TEST(FlatFigure, EqualAspectNarrowsOrShortensTheBoxAboutItsCentre)
@@ -560,20 +596,25 @@ TEST(FlatFigure, DegenerateFiguresPaintWithoutFault)
         {"single row",
          [](DiagramFigure& f) {
              flat_plot(f).raster.rows = 1;
-             flat_plot(f).raster.colours.resize(static_cast<size_t>(flat_plot(f).raster.cols));
+             flat_plot(f).raster.pixels.resize(static_cast<size_t>(flat_plot(f).raster.cols));
          }},
         {"single sample",
          [](DiagramFigure& f) {
              flat_plot(f).raster.rows = flat_plot(f).raster.cols = 1;
-             flat_plot(f).raster.colours.resize(1);
+             flat_plot(f).raster.pixels.resize(1);
          }},
         {"no raster", [](DiagramFigure& f) { flat_plot(f).raster = ColourRaster{}; }},
-        {"colours missing", [](DiagramFigure& f) { flat_plot(f).raster.colours.resize(3); }},
+        {"colours missing", [](DiagramFigure& f) { flat_plot(f).raster.pixels.resize(3); }},
         {"negative size", [](DiagramFigure& f) { flat_plot(f).raster.rows = -4; }},
         {"colours not numbers",
          [](DiagramFigure& f) {
-             for (auto& c : flat_plot(f).raster.colours)
-                 c = RGB{kNaN, kInf, -kInf};
+             for (auto& p : flat_plot(f).raster.pixels)
+                 p = raster_pixel(RGB{kNaN, kInf, -kInf});
+         }},
+        {"pixels not opaque",
+         [](DiagramFigure& f) {
+             for (auto& p : flat_plot(f).raster.pixels)
+                 p = 0x12345678u;
          }},
         {"extent not a number", [](DiagramFigure& f) { flat_plot(f).raster.x_last = kNaN; }},
         {"limits infinite",

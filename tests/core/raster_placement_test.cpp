@@ -48,7 +48,7 @@ DiagramFigure columns_and_rows(int k, const std::function<RGB(int, int)>& colour
     plot.raster.x_last = plot.raster.y_last = 1;
     for (int j = 0; j < k; ++j)
         for (int i = 0; i < k; ++i)
-            plot.raster.colours.push_back(colour(j, i));
+            plot.raster.pixels.push_back(raster_pixel(colour(j, i)));
     plot.equal_aspect = true;
     return f;
 }

@@ -141,8 +141,7 @@ TEST(Readout, ColourAndWhetherItIsInsideOrClipped)
     DiagramSettings s = small(1);
     const ReadoutSource src = source_for(s);
     const ColourRaster& raster = flat_plot(*src.figure).raster;
-    const auto hex_of = [](const RGB& c) {
-        const QRgb q = plot::to_qrgb(c, c);
+    const auto hex_of = [](QRgb q) {
         char buf[32];
         std::snprintf(buf, sizeof buf, "#%02X%02X%02X (%d, %d, %d)", qRed(q), qGreen(q), qBlue(q), qRed(q), qGreen(q),
                       qBlue(q));
@@ -151,7 +150,7 @@ TEST(Readout, ColourAndWhetherItIsInsideOrClipped)
     // The sample of the cell under (0.45, 0.41): column and row of that cell.
     const int col = static_cast<int>(0.45 / 0.8 * 200), row = static_cast<int>(0.41 / 0.85 * 200);
     const Readout lamp = flat_readout(src, {0.45, 0.41}, kFine);
-    EXPECT_EQ(lamp.colour, hex_of(raster.at(row, col)));
+    EXPECT_EQ(lamp.colour, hex_of(raster.pixel(row, col)));
 
     // At Y = 1 nearly everything inside is clipped, at Y = 0.2 the middle is not.
     EXPECT_EQ(flat_readout(src, {0.2, 0.7}, kFine).status, "inside the locus, clipped");

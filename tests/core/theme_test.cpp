@@ -108,10 +108,10 @@ TEST(Theme, MaskedSamplesAreTheOnesTheBuildersMasked)
             const DiagramFigure f = build_for_observer(s, observer);
             const ColourRaster& r = flat_plot(f).raster;
             const auto masked = masked_samples(r, code, observer);
-            ASSERT_EQ(masked.size(), r.colours.size()) << code;
+            ASSERT_EQ(masked.size(), r.pixels.size()) << code;
             size_t count = 0;
             for (size_t i = 0; i < masked.size(); ++i) {
-                EXPECT_EQ(masked[i] != 0, r.colours[i] == kWhite) << code << " sample " << i;
+                EXPECT_EQ(masked[i] != 0, r.pixels[i] == raster_pixel(kWhite)) << code << " sample " << i;
                 count += masked[i];
             }
             EXPECT_GT(count, 0u);
@@ -144,14 +144,14 @@ TEST(Theme, DarkRecoloursTheMaskedSamplesAndTheInkOnly)
         const FlatPlot& lp = flat_plot(light);
         const FlatPlot& dp = flat_plot(night);
         const auto masked = masked_samples(lp.raster, sys.code, Observer::CIE1931_2);
-        ASSERT_EQ(dp.raster.colours.size(), lp.raster.colours.size());
+        ASSERT_EQ(dp.raster.pixels.size(), lp.raster.pixels.size());
         size_t recoloured = 0;
-        for (size_t i = 0; i < lp.raster.colours.size(); ++i) {
+        for (size_t i = 0; i < lp.raster.pixels.size(); ++i) {
             if (i < masked.size() && masked[i]) {
-                EXPECT_EQ(dp.raster.colours[i], dark.paper);
+                EXPECT_EQ(dp.raster.pixels[i], raster_pixel(dark.paper));
                 ++recoloured;
             } else {
-                EXPECT_EQ(dp.raster.colours[i], lp.raster.colours[i]);
+                EXPECT_EQ(dp.raster.pixels[i], lp.raster.pixels[i]);
             }
         }
         EXPECT_EQ(recoloured > 0, sys.code == 1 || sys.code == 3 || sys.code == 5);

@@ -158,11 +158,11 @@ TEST(VectorFiles, PdfRastersAreLosslessAndDecodeToTheRastersColours)
         const ColourRaster& r = flat_plot(*figure).raster;
         ASSERT_EQ(img.width(), r.cols);
         ASSERT_EQ(img.height(), r.rows);
+        const QRgb background = plot::to_qrgb(renderer.style().background, renderer.style().background);
         int wrong = 0;
         for (int j = 0; j < r.rows; ++j)
             for (int i = 0; i < r.cols; ++i)
-                wrong += img.pixel(i, r.rows - 1 - j) !=
-                    plot::to_qrgb(r.colours[static_cast<size_t>(j) * r.cols + i], renderer.style().background);
+                wrong += img.pixel(i, r.rows - 1 - j) != (pixel_has_colour(r.pixel(j, i)) ? r.pixel(j, i) : background);
         EXPECT_EQ(wrong, 0);
         // Enlarged cells stay flat in a viewer.
         QString list;

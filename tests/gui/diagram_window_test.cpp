@@ -30,7 +30,7 @@ std::shared_ptr<const DiagramFigure> green_figure()
     f.title = "Green";
     FlatPlot green;
     green.raster.rows = green.raster.cols = 4;
-    green.raster.colours.assign(16, RGB{0, 1, 0});
+    green.raster.pixels.assign(16, raster_pixel(RGB{0, 1, 0}));
     green.equal_aspect = true;
     f.plot = std::move(green);
     return std::make_shared<const DiagramFigure>(std::move(f));

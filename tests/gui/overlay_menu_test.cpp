@@ -256,12 +256,12 @@ TEST(OverlayMenu, GamutEntriesRedrawAtOnceAndLastForTheRun)
         entry("out-of-gamut:grey")->trigger();
         EXPECT_EQ(options.out_of_gamut, OutOfGamut::Grey) << code;
         EXPECT_TRUE(entry("out-of-gamut:grey")->isChecked() && !entry("out-of-gamut:clip")->isChecked()) << code;
-        EXPECT_NE(w.figure()->flat()->raster.colours, plain_figure->flat()->raster.colours) << code;
+        EXPECT_NE(w.figure()->flat()->raster.pixels, plain_figure->flat()->raster.pixels) << code;
         EXPECT_NE(grab_canvas(w), plain) << code;
-        const auto grey_colours = w.figure()->flat()->raster.colours;
+        const auto grey_colours = w.figure()->flat()->raster.pixels;
         entry("out-of-gamut:white")->trigger();
         EXPECT_EQ(options.out_of_gamut, OutOfGamut::White) << code;
-        EXPECT_NE(w.figure()->flat()->raster.colours, grey_colours) << code;
+        EXPECT_NE(w.figure()->flat()->raster.pixels, grey_colours) << code;
 
         if (plane) {
             entry("gamut-boundary")->trigger();
@@ -272,7 +272,7 @@ TEST(OverlayMenu, GamutEntriesRedrawAtOnceAndLastForTheRun)
         // The next pass of the run: a new window, the same choices.
         DiagramWindow next(s, build_figure(s));
         next.offer_overlays(s, options);
-        EXPECT_EQ(next.figure()->flat()->raster.colours, w.figure()->flat()->raster.colours) << code;
+        EXPECT_EQ(next.figure()->flat()->raster.pixels, w.figure()->flat()->raster.pixels) << code;
         EXPECT_EQ(next.figure()->flat()->elements.size(), w.figure()->flat()->elements.size()) << code;
         QMenu& next_menu = *next.canvas_menu();
         emit next_menu.aboutToShow();

@@ -298,7 +298,7 @@ TEST(ReadoutWindow, ObserverFromTheMenu)
     EXPECT_TRUE(w.overlay_menu()->entry("observer:1964")->isChecked());
     EXPECT_FALSE(w.overlay_menu()->entry("observer:1931")->isChecked());
     EXPECT_EQ(w.figure()->title, "Yxy Diagram (Y=100, 10\u00b0)");
-    EXPECT_NE(w.figure()->flat()->raster.colours, two_figure->flat()->raster.colours);
+    EXPECT_NE(w.figure()->flat()->raster.pixels, two_figure->flat()->raster.pixels);
     EXPECT_EQ(w.figure()->flat()->legend.entries.size(), 1u); // the Planckian locus, still
     EXPECT_EQ(&w.canvas()->renderer().figure(), w.figure().get());
 
@@ -309,7 +309,7 @@ TEST(ReadoutWindow, ObserverFromTheMenu)
     w.overlay_menu()->entry("planckian")->trigger();
     w.overlay_menu()->entry("observer:1931")->trigger();
     EXPECT_EQ(w.figure()->title, "Yxy Diagram (Y=100)");
-    EXPECT_EQ(w.figure()->flat()->raster.colours, two_figure->flat()->raster.colours);
+    EXPECT_EQ(w.figure()->flat()->raster.pixels, two_figure->flat()->raster.pixels);
     EXPECT_EQ(grab_canvas(w), two);
     move_to(w.canvas(), pixel_of(w, {0.075, 0.825}));
     EXPECT_TRUE(w.readout_text().contains("inside the locus")) << w.readout_text().toStdString();
