@@ -96,7 +96,8 @@ void BM_PaintFlatFigureResizing(benchmark::State& state)
 }
 BENCHMARK(BM_PaintFlatFigureResizing)->Unit(benchmark::kMillisecond);
 
-// The first paint of a new figure: converting the raster comes on top.
+// The first paint of a new figure: its layout and its picture of the raster
+// are made on top.
 void BM_FirstPaintFlatFigure(benchmark::State& state)
 {
     const auto fig = largest_flat_figure();
