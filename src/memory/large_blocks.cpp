@@ -212,6 +212,25 @@ void* allocate_pooled(Table& t, std::size_t bytes)
     return chunk->base + first * kPoolUnit;
 }
 
+// A mapping taken out of the table, to be given back once the lock is let go
+// (munmap may take a while; other threads need not wait for it).
+struct Unmapping {
+    void* base = nullptr;
+    std::size_t length = 0;
+    void operator()() const
+    {
+        if (base)
+            ::munmap(base, length);
+    }
+};
+
+Unmapping take_out(Table& t, Entry* e)
+{
+    const Unmapping u{e->base, e->length};
+    t.erase(e);
+    return u;
+}
+
 } // namespace
 
 void* allocate_large(std::size_t bytes) noexcept
@@ -232,8 +251,7 @@ bool free_large(void* block) noexcept
     Table& t = table();
     if (at < t.lo.load(std::memory_order_relaxed) || at >= t.hi.load(std::memory_order_relaxed))
         return false;
-    void* unmap_base = nullptr;
-    std::size_t unmap_length = 0;
+    Unmapping unmap;
     {
         const std::lock_guard<std::mutex> hold(t.lock);
         Entry* e = t.find(at & ~(kHugePage - 1));
@@ -242,9 +260,7 @@ bool free_large(void* block) noexcept
         if (!e->chunk) {
             if (at != e->key)
                 return false;
-            unmap_base = e->base;
-            unmap_length = e->length;
-            t.erase(e);
+            unmap = take_out(t, e);
         } else {
             Chunk* c = e->chunk;
             const std::size_t offset = at - e->key;
@@ -258,39 +274,31 @@ bool free_large(void* block) noexcept
                 if (!t.spare) {
                     t.spare = c;
                 } else {
-                    unmap_base = e->base;
-                    unmap_length = e->length;
-                    t.erase(e);
+                    unmap = take_out(t, e);
                     std::free(c);
                 }
             }
         }
     }
-    if (unmap_base)
-        ::munmap(unmap_base, unmap_length);
+    unmap();
     return true;
 }
 
 bool release_kept_chunk() noexcept
 {
     Table& t = table();
-    void* unmap_base = nullptr;
-    std::size_t unmap_length = 0;
+    Unmapping unmap;
     {
         const std::lock_guard<std::mutex> hold(t.lock);
         Chunk* c = t.spare;
         if (!c)
             return false;
         t.spare = nullptr;
-        if (Entry* e = t.find(reinterpret_cast<std::uintptr_t>(c->base))) {
-            unmap_base = e->base;
-            unmap_length = e->length;
-            t.erase(e);
-        }
+        if (Entry* e = t.find(reinterpret_cast<std::uintptr_t>(c->base)))
+            unmap = take_out(t, e);
         std::free(c);
     }
-    if (unmap_base)
-        ::munmap(unmap_base, unmap_length);
+    unmap();
     return true;
 }
 
