@@ -60,9 +60,14 @@ void FigureRenderer::paint(QPainter& painter, QSizeF size_in, double dpi, const 
 
 void prepare_figure_fonts()
 {
-    prepare_font(QString::fromStdString(FontSpec{}.family));
+    // The typography every figure has (titles and axis labels bold, tick
+    // labels not), and the style's default family, which only plain labels
+    // take.
+    const FigureTypography typography;
+    for (const FontSpec* f : {&typography.title, &typography.tick_label})
+        prepare_font(QString::fromStdString(f->family), f->bold);
     const std::string_view fallback = PlotStyle{}.default_family;
-    prepare_font(QString::fromUtf8(fallback.data(), static_cast<qsizetype>(fallback.size())));
+    prepare_font(QString::fromUtf8(fallback.data(), static_cast<qsizetype>(fallback.size())), false);
 }
 
 QRectF FigureRenderer::drawn_bounds(QSizeF size_in, double dpi) const

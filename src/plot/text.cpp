@@ -69,10 +69,9 @@ std::optional<TextFont> text_font(const std::string& family, double size_pt, boo
     return TextFont{QString::fromStdString(family), bold, px};
 }
 
-void prepare_font(const QString& family)
+void prepare_font(const QString& family, bool bold)
 {
-    for (const bool bold : {false, true})
-        glyphs(family, bold, QStringLiteral("lp"));
+    glyphs(family, bold, QStringLiteral("lp"));
 }
 
 VPlace to_vplace(VAlign v)

@@ -116,9 +116,9 @@ struct AreaText {
 // not a number.
 std::optional<PlacedText> place_text(const TextSpec& spec);
 
-// Loads `family` in both weights and shapes what every placement measures, so
-// that the first text placed in it does not wait for the font to load.
-void prepare_font(const QString& family);
+// Loads `family` in the weight given and shapes what every placement
+// measures, so that the first text placed in it does not wait for the font.
+void prepare_font(const QString& family, bool bold);
 
 // Outlines fill the glyphs (pixels, and vector files that ask for outlined
 // fonts); Text hands the device the text itself at the same place and size,
