@@ -9,7 +9,6 @@
 #include <mutex>
 #include <new>
 #include <sys/mman.h>
-#include <vector>
 
 namespace virelle::memory {
 
@@ -25,6 +24,7 @@ struct Chunk {
     std::uint64_t used[2] = {0, 0}; // one bit per unit
     std::uint8_t length[kUnits] = {}; // at a block's first unit, its units
     int blocks = 0;
+    Chunk* next = nullptr; // in the pool's list
 
     bool unit_used(std::size_t u) const { return (used[u / 64] >> (u % 64)) & 1u; }
     void mark(std::size_t first, std::size_t count, bool on)
@@ -62,11 +62,34 @@ struct Table {
     std::mutex lock;
     std::array<Entry, 1024> rows{}; // open addressing, linear probing
     std::size_t count = 0;
-    std::vector<Chunk*> chunks; // the pool, oldest first
+    // The pool, oldest first, linked through the chunks themselves: nothing
+    // done under the lock may allocate, since operator new and delete come
+    // back here and would wait on the lock this thread holds.
+    Chunk* first = nullptr;
+    Chunk* last = nullptr;
     Chunk* spare = nullptr; // one empty chunk kept, so one block freed and made again costs no mapping
     // Every address ever held lies in [lo, hi): a pointer outside is the C
     // library's without taking the lock.
     std::atomic<std::uintptr_t> lo{UINTPTR_MAX}, hi{0};
+
+    void append(Chunk* c)
+    {
+        c->next = nullptr;
+        (last ? last->next : first) = c;
+        last = c;
+    }
+    void unlink(Chunk* c)
+    {
+        Chunk* before = nullptr;
+        for (Chunk* at = first; at; before = at, at = at->next)
+            if (at == c) {
+                (before ? before->next : first) = c->next;
+                if (last == c)
+                    last = before;
+                c->next = nullptr;
+                return;
+            }
+    }
 
     static std::size_t home(std::uintptr_t key)
     {
@@ -194,7 +217,7 @@ void* allocate_pooled(Table& t, std::size_t bytes)
     const std::lock_guard<std::mutex> hold(t.lock);
     Chunk* chunk = nullptr;
     std::size_t first = kUnits;
-    for (Chunk* c : t.chunks)
+    for (Chunk* c = t.first; c; c = c->next)
         if ((first = c->find_free(units)) < kUnits) {
             chunk = c;
             break;
@@ -203,7 +226,7 @@ void* allocate_pooled(Table& t, std::size_t bytes)
         chunk = new_chunk(t);
         if (!chunk)
             return nullptr;
-        t.chunks.push_back(chunk);
+        t.append(chunk);
         first = 0;
     }
     chunk->mark(first, units, true);
@@ -237,12 +260,8 @@ void* allocate_large(std::size_t bytes) noexcept
 {
     if (bytes < kPooledBlock || bytes > (std::size_t{1} << 46))
         return nullptr;
-    try {
-        Table& t = table();
-        return bytes >= kLargeBlock ? allocate_own(t, bytes) : allocate_pooled(t, bytes);
-    } catch (...) { // the pool's list could not grow
-        return nullptr;
-    }
+    Table& t = table();
+    return bytes >= kLargeBlock ? allocate_own(t, bytes) : allocate_pooled(t, bytes);
 }
 
 bool free_large(void* block) noexcept
@@ -270,7 +289,7 @@ bool free_large(void* block) noexcept
             c->mark(unit, c->length[unit], false);
             c->length[unit] = 0;
             if (--c->blocks == 0) {
-                std::erase(t.chunks, c);
+                t.unlink(c);
                 if (!t.spare) {
                     t.spare = c;
                 } else {

@@ -10,7 +10,11 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <csignal>
 #include <sys/mman.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include <QImage>
@@ -157,6 +161,57 @@ TEST(LargeBlocks, LargeCppAllocationsTakeHugePages)
     EXPECT_TRUE(advised_huge(bytes.get()));
 }
 #endif
+
+// The window program once hung here: a thread's first blocks grew the
+// pool's list in that thread's own heap, which lies among the program's
+// mappings; when the main thread grew the list again, freeing its old array
+// came back to the pool while the pool's lock was held. Run in a child
+// process, so that a hang fails the test instead of stopping the suite.
+TEST(LargeBlocks, BlocksFromSeveralThreadsNeverWaitOnThemselves)
+{
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        std::vector<void*> held;
+        bool arranged = false;
+        std::thread([&held, &arranged] {
+            // The thread's own heap, and mappings of the pool on both sides
+            // of it: the blocks a mapping above, untouched blocks below.
+            void* heap = std::malloc(64);
+            bool above = false, below = false;
+            for (int i = 0; i < 16 && !(above && below); ++i) {
+                void* b = memory::allocate_large((above ? 256 : 3) * kHugePage);
+                held.push_back(b);
+                (b > heap ? above : below) = true;
+            }
+            std::free(heap);
+            arranged = above && below;
+            for (int i = 0; i < 7; ++i) // each a chunk of its own
+                held.push_back(memory::allocate_large(kHugePage - 1));
+        }).join();
+        if (!arranged)
+            _exit(4);
+        for (int i = 0; i < 40; ++i)
+            held.push_back(memory::allocate_large(kHugePage - 1));
+        bool all = true;
+        for (void* b : held)
+            all = memory::free_large(b) && all;
+        _exit(all ? 0 : 3);
+    }
+    int status = 0;
+    pid_t done = 0;
+    for (int waited_ms = 0; (done = waitpid(child, &status, WNOHANG)) == 0 && waited_ms < 20000; waited_ms += 10)
+        usleep(10000);
+    if (done == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        FAIL() << "allocating from a second thread and then from the first hung";
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 4)
+        GTEST_SKIP() << "the pool's mappings did not fall on both sides of the thread's heap";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "a block was not taken back";
+}
 
 TEST(LargeBlocks, PicturesOnThemPaintCopyAndOutliveTheirCopies)
 {
