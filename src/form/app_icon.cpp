@@ -1,29 +1,30 @@
 #include "form/app_icon.h"
 
-#include <cstring>
-
 #include <QCoreApplication>
-#include <QFile>
 #include <QImage>
 #include <QPixmap>
+#include <QResource>
 
 namespace virelle {
 
 namespace {
 
-// The pictures made at build time (form/icon_tool), compiled in as raw
-// premultiplied ARGB32: no SVG to draw and nothing to decode at start.
+// The pictures made at build time (form/icon_tool), compiled in uncompressed
+// as raw premultiplied ARGB32: no SVG to draw, nothing to decode, and the
+// pixels are read where they lie, copied once into each pixmap.
 QIcon load_icon()
 {
     QIcon icon;
     for (const int size : kIconSizes) {
-        QFile f(QStringLiteral(":/virelle/icons/%1.argb").arg(size));
-        const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-        if (bytes.size() != static_cast<qsizetype>(size) * size * 4)
+        const QResource pixels(QStringLiteral(":/virelle/icons/%1.argb").arg(size));
+        if (!pixels.isValid() || pixels.compressionAlgorithm() != QResource::NoCompression ||
+            pixels.size() != static_cast<qint64>(size) * size * 4)
             continue;
-        QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
-        std::memcpy(image.bits(), bytes.constData(), static_cast<size_t>(bytes.size()));
-        icon.addPixmap(QPixmap::fromImage(std::move(image)));
+        const QImage image(pixels.data(), size, size, size * 4, QImage::Format_ARGB32_Premultiplied);
+        // Pixels of 32 bits are read a word at a time: on a word boundary
+        // only, which resource data are not promised to be.
+        const bool aligned = reinterpret_cast<quintptr>(pixels.data()) % alignof(quint32) == 0;
+        icon.addPixmap(QPixmap::fromImage(aligned ? image : image.copy()));
     }
     return icon;
 }
