@@ -4,13 +4,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
-#include <csignal>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <thread>
@@ -172,19 +172,23 @@ TEST(LargeBlocks, BlocksFromSeveralThreadsNeverWaitOnThemselves)
     const pid_t child = fork();
     ASSERT_NE(child, -1);
     if (child == 0) {
+        // Mappings of the pool on both sides of the thread's heap: made
+        // before it, they lie above it; large ones made after, below.
         std::vector<void*> held;
+        for (const std::size_t pages : {1, 3, 8})
+            held.push_back(memory::allocate_large(pages * kHugePage));
         bool arranged = false;
         std::thread([&held, &arranged] {
-            // The thread's own heap, and mappings of the pool on both sides
-            // of it: the blocks a mapping above, untouched blocks below.
-            void* heap = std::malloc(64);
-            bool above = false, below = false;
-            for (int i = 0; i < 16 && !(above && below); ++i) {
-                void* b = memory::allocate_large((above ? 256 : 3) * kHugePage);
-                held.push_back(b);
-                (b > heap ? above : below) = true;
+            void* first = std::malloc(64);
+            const auto heap = reinterpret_cast<std::uintptr_t>(first);
+            const auto at = [](void* b) { return reinterpret_cast<std::uintptr_t>(b); };
+            const bool above = std::any_of(held.begin(), held.end(), [&](void* b) { return at(b) > heap; });
+            bool below = false;
+            for (int i = 0; i < 8 && !below; ++i) {
+                held.push_back(memory::allocate_large(256 * kHugePage)); // never touched
+                below = at(held.back()) < heap;
             }
-            std::free(heap);
+            std::free(first);
             arranged = above && below;
             for (int i = 0; i < 7; ++i) // each a chunk of its own
                 held.push_back(memory::allocate_large(kHugePage - 1));
