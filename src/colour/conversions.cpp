@@ -268,7 +268,7 @@ void Luv_to_XYZ(std::span<const Luv> in, std::span<XYZ> out)
     }
 }
 
-void Lab_to_sRGB(std::span<const Lab> in, std::span<RGB> out)
+void Lab_to_linear_sRGB(std::span<const Lab> in, std::span<RGB> out)
 {
     assert(in.size() == out.size());
     const Mat3& m = xyz_to_linear_srgb();
@@ -282,6 +282,11 @@ void Lab_to_sRGB(std::span<const Lab> in, std::span<RGB> out)
         const double Z = cie::kD65_Z * lab_f_inverse(fz);
         out[i] = linear_srgb(m, X, Y, Z);
     }
+}
+
+void Lab_to_sRGB(std::span<const Lab> in, std::span<RGB> out)
+{
+    Lab_to_linear_sRGB(in, out);
     encode_in_place(out);
 }
 

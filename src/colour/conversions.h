@@ -42,6 +42,10 @@ void Lab_to_sRGB(std::span<const Lab> in, std::span<RGB> out);
 // the same operations as the first half of Lab_to_sRGB.
 void Lab_to_XYZ(std::span<const Lab> in, std::span<XYZ> out);
 
+// Lab_to_sRGB without the encoding curve: linear sRGB, by the same
+// operations, in one pass.
+void Lab_to_linear_sRGB(std::span<const Lab> in, std::span<RGB> out);
+
 // XYZ -> linear sRGB: the matrix of XYZ_to_sRGB without the encoding curve.
 void XYZ_to_linear_sRGB(std::span<const XYZ> in, std::span<RGB> out);
 

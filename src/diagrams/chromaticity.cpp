@@ -14,6 +14,7 @@
 #include "colour/conversions.h"
 #include "colour/spectral_locus.h"
 #include "diagrams/builders.h"
+#include "diagrams/linear_pixels.h"
 #include "diagrams/sample_grid.h"
 #include "settings/canonical_text.h"
 
@@ -52,6 +53,7 @@ std::vector<std::uint32_t> chromaticity_pixels(const std::vector<std::uint8_t>& 
     std::vector<XYZ> xyz(kBlock);
     std::vector<RGB> rgb(kBlock);
     std::vector<size_t> where(kBlock);
+    std::vector<std::uint32_t> block_pixels(kBlock);
     size_t filled = 0;
 
     auto flush = [&] {
@@ -59,10 +61,18 @@ std::vector<std::uint32_t> chromaticity_pixels(const std::vector<std::uint8_t>& 
         const std::span<XYZ> mid(xyz.data(), filled);
         const std::span<RGB> out(rgb.data(), filled);
         to_xyz(in, mid);
-        XYZ_to_sRGB(mid, out);
-        finish_colours(out, out_of_gamut, Y);
-        for (size_t k = 0; k < filled; ++k)
-            pixels[where[k]] = raster_pixel(out[k]);
+        if (out_of_gamut == OutOfGamut::Clip) { // straight from linear sRGB (linear_pixels.h)
+            XYZ_to_linear_sRGB(mid, out);
+            const std::span<std::uint32_t> packed(block_pixels.data(), filled);
+            raster_pixels_from_linear(out, packed);
+            for (size_t k = 0; k < filled; ++k)
+                pixels[where[k]] = packed[k];
+        } else {
+            XYZ_to_sRGB(mid, out);
+            finish_colours(out, out_of_gamut, Y);
+            for (size_t k = 0; k < filled; ++k)
+                pixels[where[k]] = raster_pixel(out[k]);
+        }
         filled = 0;
     };
 

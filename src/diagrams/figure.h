@@ -34,15 +34,19 @@ struct PointF {
 // so that loops over whole rows vectorise.
 inline constexpr std::uint32_t kNoColour = 0;
 
+// The level of one display channel that is a number: clamped to 0..1 and
+// rounded to the nearest of 256.
+inline std::uint32_t raster_level(double display)
+{
+    const double y = std::min(std::max(display, 0.0), 1.0);
+    return static_cast<std::uint32_t>(y * 255.0 + 0.5);
+}
+
 inline std::uint32_t raster_pixel(const RGB& c)
 {
     const bool none = std::isnan(c.r) || std::isnan(c.g) || std::isnan(c.b);
     const RGB v = none ? RGB{} : c; // no NaN reaches the conversion to an integer
-    const auto level = [](double x) {
-        const double y = std::min(std::max(x, 0.0), 1.0);
-        return static_cast<std::uint32_t>(y * 255.0 + 0.5);
-    };
-    const std::uint32_t pixel = 0xff000000u | (level(v.r) << 16) | (level(v.g) << 8) | level(v.b);
+    const std::uint32_t pixel = 0xff000000u | (raster_level(v.r) << 16) | (raster_level(v.g) << 8) | raster_level(v.b);
     return none ? kNoColour : pixel;
 }
 

@@ -1,7 +1,8 @@
 // The two constant-lightness planes: a rectangle of (u*, v*) or (a*, b*) at
 // one L*, each sample painted in the display colour it stands for, clipped
 // channel by channel (no gamut mask) unless the samples outside sRGB are to
-// show grey or white, with the coordinate axes drawn through 0.
+// show grey or white, with the coordinate axes drawn through 0. Clipped
+// colours go to pixels straight from linear sRGB (linear_pixels.h).
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +13,7 @@
 
 #include "colour/conversions.h"
 #include "diagrams/builders.h"
+#include "diagrams/linear_pixels.h"
 #include "diagrams/quiet_floating_point.h"
 #include "diagrams/sample_grid.h"
 #include "settings/canonical_text.h"
@@ -32,9 +34,10 @@ PlaneGrid plane_grid(IntParam x_min, IntParam x_max, IntParam y_min, IntParam y_
 
 // The plane's pixels row by row from row 0 (lowest second coordinate), as
 // the raster wants them. Each row's samples (L, x, y) go through `shown`,
-// which makes them the display colours the diagram shows, then are packed;
-// only a row of doubles is held at a time. Every sample is converted on its
-// own, so rows give the same colours as one pass over the grid.
+// which makes them the pixels of the colours the diagram shows, with a row
+// of doubles to work in; only a row is held at a time. Every sample is
+// converted on its own, so rows give the same colours as one pass over the
+// grid.
 template <typename Colour, typename Shown>
 std::vector<std::uint32_t> plane_pixels(double L, const PlaneGrid& g, Shown shown)
 {
@@ -45,8 +48,8 @@ std::vector<std::uint32_t> plane_pixels(double L, const PlaneGrid& g, Shown show
     for (size_t row = 0; row < g.ys.size(); ++row) {
         for (size_t col = 0; col < cols; ++col)
             samples[col] = {L, g.xs[col], g.ys[row]};
-        shown(std::span<const Colour>(samples), std::span<RGB>(rgb));
-        raster_pixels(rgb, std::span<std::uint32_t>(pixels).subspan(row * cols, cols));
+        shown(std::span<const Colour>(samples), std::span<RGB>(rgb),
+              std::span<std::uint32_t>(pixels).subspan(row * cols, cols));
     }
     return pixels;
 }
@@ -103,16 +106,26 @@ DiagramFigure build_Luv_diagram_for(const DiagramSettings& s, OutOfGamut out_of_
     const double L = static_cast<double>(s.L);
     const double Y = lightness_to_Y(L);
     std::vector<XYZ> xyz(g.xs.size());
-    auto pixels = plane_pixels<Luv>(L, g, [&](std::span<const Luv> in, std::span<RGB> rgb) {
-        Luv_to_XYZ(in, xyz);
-        XYZ_to_sRGB(xyz, rgb);
-        finish_colours(rgb, out_of_gamut, Y);
-        // After the clip only a not-a-number channel can be non-finite (L* = 0
-        // gives them); such samples have no colour and are painted white.
-        for (RGB& c : rgb)
-            if (!std::isfinite(c.r) || !std::isfinite(c.g) || !std::isfinite(c.b))
-                c = kWhite;
-    });
+    const std::uint32_t white = raster_pixel(kWhite);
+    auto pixels =
+        plane_pixels<Luv>(L, g, [&](std::span<const Luv> in, std::span<RGB> rgb, std::span<std::uint32_t> out) {
+            Luv_to_XYZ(in, xyz);
+            // After the clip only a not-a-number channel can be non-finite
+            // (L* = 0 gives them); such samples have no colour and are
+            // painted white.
+            if (out_of_gamut == OutOfGamut::Clip) {
+                XYZ_to_linear_sRGB(xyz, rgb);
+                raster_pixels_from_linear(rgb, out);
+                std::replace(out.begin(), out.end(), kNoColour, white);
+                return;
+            }
+            XYZ_to_sRGB(xyz, rgb);
+            finish_colours(rgb, out_of_gamut, Y);
+            for (RGB& c : rgb)
+                if (!std::isfinite(c.r) || !std::isfinite(c.g) || !std::isfinite(c.b))
+                    c = kWhite;
+            raster_pixels(rgb, out);
+        });
     return describe_plane(s, g, std::move(pixels), "L*u*v*", "u*", "v*");
 }
 
@@ -130,10 +143,17 @@ DiagramFigure build_Lab_diagram_for(const DiagramSettings& s, OutOfGamut out_of_
     {
         const QuietFloatingPoint quiet;
         const double Y = lightness_to_Y(L);
-        pixels = plane_pixels<Lab>(L, g, [&](std::span<const Lab> in, std::span<RGB> rgb) {
-            Lab_to_sRGB(in, rgb);
-            finish_colours(rgb, out_of_gamut, Y);
-        });
+        pixels =
+            plane_pixels<Lab>(L, g, [&](std::span<const Lab> in, std::span<RGB> rgb, std::span<std::uint32_t> out) {
+                if (out_of_gamut == OutOfGamut::Clip) {
+                    Lab_to_linear_sRGB(in, rgb);
+                    raster_pixels_from_linear(rgb, out);
+                    return;
+                }
+                Lab_to_sRGB(in, rgb);
+                finish_colours(rgb, out_of_gamut, Y);
+                raster_pixels(rgb, out);
+            });
     }
     return describe_plane(s, g, std::move(pixels), "L*a*b*", "a*", "b*");
 }

@@ -1,0 +1,28 @@
+#pragma once
+// Raster pixels straight from linear sRGB, for colours shown clipped channel
+// by channel: to the bit the pixel raster_pixel gives for the colour encoded
+// (srgb_encode) and clipped to 0..1, without computing the encoding's power
+// for each channel, which bounds the speed of the flat diagrams' builders.
+//
+// A channel's level steps up at 255 linear values, the decoded midpoints
+// between levels. A table over 0..1 in steps narrower than the closest two
+// of them narrows a value to one step; a value within a hair (a billionth,
+// relative) of a step takes the encoding itself, so that rounding in either
+// computation never shows.
+
+#include <cstdint>
+#include <span>
+
+#include "colour/types.h"
+
+namespace virelle {
+
+// raster_pixel(clip_unit(srgb_encode of each channel)): kNoColour when a
+// channel is NaN; below 0 (and -inf) is level 0, 1 and above (and +inf) 255.
+std::uint32_t raster_pixel_from_linear(const RGB& linear);
+
+// raster_pixel_from_linear of each colour, in order; the spans are of one
+// length.
+void raster_pixels_from_linear(std::span<const RGB> linear, std::span<std::uint32_t> pixels);
+
+} // namespace virelle
