@@ -1,11 +1,14 @@
 // Whole-raster conversions at the largest grid (800 x 800 samples).
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include "colour/conversions.h"
+#include "diagrams/figure.h"
+#include "diagrams/linear_pixels.h"
 
 using namespace virelle;
 
@@ -35,13 +38,19 @@ void BM_XYZ_to_sRGB(benchmark::State& state)
 }
 BENCHMARK(BM_XYZ_to_sRGB)->Unit(benchmark::kMillisecond);
 
-void BM_Lab_to_sRGB(benchmark::State& state)
+std::vector<Lab> random_lab()
 {
     std::mt19937_64 rng(2);
     std::uniform_real_distribution<double> L(0.0, 100.0), ab(-128.0, 128.0);
     std::vector<Lab> in(kSamples);
     for (auto& c : in)
         c = {L(rng), ab(rng), ab(rng)};
+    return in;
+}
+
+void BM_Lab_to_sRGB(benchmark::State& state)
+{
+    const auto in = random_lab();
     std::vector<RGB> out(kSamples);
     for (auto _ : state) {
         Lab_to_sRGB(in, out);
@@ -50,6 +59,37 @@ void BM_Lab_to_sRGB(benchmark::State& state)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kSamples));
 }
 BENCHMARK(BM_Lab_to_sRGB)->Unit(benchmark::kMillisecond);
+
+// Clipped L*a*b* colours to raster pixels, both ways the planes can take:
+// encoded, clipped and packed, or straight from linear sRGB.
+void BM_Lab_to_pixels_encoded(benchmark::State& state)
+{
+    const auto in = random_lab();
+    std::vector<RGB> rgb(kSamples);
+    std::vector<std::uint32_t> pixels(kSamples);
+    for (auto _ : state) {
+        Lab_to_sRGB(in, rgb);
+        clip_unit(rgb);
+        raster_pixels(rgb, pixels);
+        benchmark::DoNotOptimize(pixels.data());
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kSamples));
+}
+BENCHMARK(BM_Lab_to_pixels_encoded)->Unit(benchmark::kMillisecond);
+
+void BM_Lab_to_pixels_from_linear(benchmark::State& state)
+{
+    const auto in = random_lab();
+    std::vector<RGB> rgb(kSamples);
+    std::vector<std::uint32_t> pixels(kSamples);
+    for (auto _ : state) {
+        Lab_to_linear_sRGB(in, rgb);
+        raster_pixels_from_linear(rgb, pixels);
+        benchmark::DoNotOptimize(pixels.data());
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kSamples));
+}
+BENCHMARK(BM_Lab_to_pixels_from_linear)->Unit(benchmark::kMillisecond);
 
 // The encoding curve alone, against the plain power law it replaces.
 void BM_srgb_encode(benchmark::State& state)
