@@ -169,6 +169,9 @@ TEST(LargeBlocks, LargeCppAllocationsTakeHugePages)
 // process, so that a hang fails the test instead of stopping the suite.
 TEST(LargeBlocks, BlocksFromSeveralThreadsNeverWaitOnThemselves)
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "sanitizer builds keep their own operator delete, which never comes back to the pool";
+#endif
     const pid_t child = fork();
     ASSERT_NE(child, -1);
     if (child == 0) {
