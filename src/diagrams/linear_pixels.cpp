@@ -11,10 +11,13 @@ namespace virelle {
 
 namespace {
 
-// The encoding curve over 0..1 in buckets of 1/8192, each a straight line
-// between the curve's values at its ends.
-constexpr int kBuckets = 8192;
+// The encoding curve over 0..1 in buckets of 1/2048, each a straight line
+// between the curve's values at its ends. Made at the first use in a run:
+// 2049 encodings and a few dozen powers, about a tenth of a millisecond.
+constexpr int kBuckets = 2048;
 constexpr double kWidth = 1.0 / kBuckets;
+// Buckets share the bound of the curve's bend in groups of this many.
+constexpr int kGroup = 64;
 
 struct Bucket {
     double value = 0; // the encoding at the bucket's start
@@ -30,25 +33,30 @@ struct Curve {
 
     Curve()
     {
+        // At the foot the curve is a straight line (12.92 x), which a
+        // bucket's line follows but for rounding. Where the power
+        // 1.055 x^(1/2.4) - 0.055 takes over, the line strays at most
+        // width^2 / 8 times the largest second derivative in the bucket,
+        // 1.055 (1/2.4) (1 - 1/2.4) x^(1/2.4 - 2): at its start, and so at the
+        // start of its group, since the bend only lessens along the curve.
+        // The bucket where the two meet takes the encoding for every value.
+        double bend = 0;
+        double at_from = srgb_encode(0.0);
         for (int b = 0; b < kBuckets; ++b) {
             const double from = b * kWidth, to = (b + 1) * kWidth;
-            const double at_from = srgb_encode(from), at_to = srgb_encode(to);
-            Bucket& k = buckets[b];
+            const double at_to = srgb_encode(to);
+            Bucket& k = buckets[static_cast<size_t>(b)];
             k.value = at_from;
             k.slope = (at_to - at_from) / kWidth;
-            // At the foot the curve is a straight line (12.92 x), which the
-            // bucket's line follows but for rounding. Where the power
-            // 1.055 x^(1/2.4) - 0.055 takes over, the line strays at most
-            // width^2 / 8 times the largest second derivative in the bucket,
-            // 1.055 (1/2.4) (1 - 1/2.4) x^(1/2.4 - 2), at its start. The
-            // bucket where the two meet takes the encoding for every value.
             const bool straight_from = at_from == 12.92 * from, straight_to = at_to == 12.92 * to;
             if (straight_from && straight_to) {
                 k.near = 1e-7;
             } else if (!straight_from) {
-                const double bend = 1.055 / 2.4 * (1.0 - 1.0 / 2.4) * std::pow(from, 1.0 / 2.4 - 2.0);
+                if (b % kGroup == 0 || bend == 0)
+                    bend = 1.055 / 2.4 * (1.0 - 1.0 / 2.4) * std::pow(from, 1.0 / 2.4 - 2.0);
                 k.near = 2.0 * 255.0 * kWidth * kWidth / 8.0 * bend + 1e-7;
             }
+            at_from = at_to;
         }
     }
 };

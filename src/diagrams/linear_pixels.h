@@ -4,11 +4,10 @@
 // (srgb_encode) and clipped to 0..1, without computing the encoding's power
 // for each channel, which bounds the speed of the flat diagrams' builders.
 //
-// A channel's level steps up at 255 linear values, the decoded midpoints
-// between levels. A table over 0..1 in steps narrower than the closest two
-// of them narrows a value to one step; a value within a hair (a billionth,
-// relative) of a step takes the encoding itself, so that rounding in either
-// computation never shows.
+// A channel's level is read off a straight line through the encoding curve,
+// one line to each 1/2048 of 0..1. A value whose level on the line lies
+// within the line's error of an edge between two levels takes the encoding
+// itself, so that neither the line nor rounding ever shows.
 
 #include <cstdint>
 #include <span>
