@@ -62,32 +62,35 @@ BENCHMARK(BM_Lab_to_sRGB)->Unit(benchmark::kMillisecond);
 
 // Clipped L*a*b* colours to raster pixels, both ways the planes can take:
 // encoded, clipped and packed, or straight from linear sRGB.
-void BM_Lab_to_pixels_encoded(benchmark::State& state)
+template <typename ToPixels>
+void Lab_to_pixels(benchmark::State& state, ToPixels to_pixels)
 {
     const auto in = random_lab();
     std::vector<RGB> rgb(kSamples);
     std::vector<std::uint32_t> pixels(kSamples);
     for (auto _ : state) {
-        Lab_to_sRGB(in, rgb);
-        clip_unit(rgb);
-        raster_pixels(rgb, pixels);
+        to_pixels(in, rgb, pixels);
         benchmark::DoNotOptimize(pixels.data());
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kSamples));
+}
+
+void BM_Lab_to_pixels_encoded(benchmark::State& state)
+{
+    Lab_to_pixels(state, [](const std::vector<Lab>& in, std::vector<RGB>& rgb, std::vector<std::uint32_t>& pixels) {
+        Lab_to_sRGB(in, rgb);
+        clip_unit(rgb);
+        raster_pixels(rgb, pixels);
+    });
 }
 BENCHMARK(BM_Lab_to_pixels_encoded)->Unit(benchmark::kMillisecond);
 
 void BM_Lab_to_pixels_from_linear(benchmark::State& state)
 {
-    const auto in = random_lab();
-    std::vector<RGB> rgb(kSamples);
-    std::vector<std::uint32_t> pixels(kSamples);
-    for (auto _ : state) {
+    Lab_to_pixels(state, [](const std::vector<Lab>& in, std::vector<RGB>& rgb, std::vector<std::uint32_t>& pixels) {
         Lab_to_linear_sRGB(in, rgb);
         raster_pixels_from_linear(rgb, pixels);
-        benchmark::DoNotOptimize(pixels.data());
-    }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kSamples));
+    });
 }
 BENCHMARK(BM_Lab_to_pixels_from_linear)->Unit(benchmark::kMillisecond);
 
