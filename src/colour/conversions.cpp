@@ -191,6 +191,11 @@ double srgb_encode(double linear)
     return encode(linear);
 }
 
+void srgb_encode_in_place(std::span<RGB> rgb)
+{
+    encode_in_place(rgb);
+}
+
 double srgb_decode(double display)
 {
     // The encoding's linear segment ends at 12.92 * 0.0031308.

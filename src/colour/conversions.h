@@ -49,6 +49,10 @@ void Lab_to_linear_sRGB(std::span<const Lab> in, std::span<RGB> out);
 // XYZ -> linear sRGB: the matrix of XYZ_to_sRGB without the encoding curve.
 void XYZ_to_linear_sRGB(std::span<const XYZ> in, std::span<RGB> out);
 
+// The encoding curve of XYZ_to_sRGB and Lab_to_sRGB alone, over linear sRGB
+// in place: srgb_encode of every channel, to the bit.
+void srgb_encode_in_place(std::span<RGB> rgb);
+
 // IEC 61966-2-1: linear matrix (derived from the primaries and the D65
 // chromaticity, so the white maps to exactly 1) and the encoding curve,
 // extended oddly below 0 and by the power law above 1.

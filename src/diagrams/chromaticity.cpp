@@ -3,7 +3,7 @@
 // outlined, with optional grid and wavelength marks. The locus, and so the
 // region and the marks, is that of the chosen observer; the colours of the
 // samples are the same for both. Inside samples outside sRGB are clipped,
-// or show grey or white (finish_colours).
+// or show grey or white (shown_pixels).
 
 #include <algorithm>
 #include <cstdint>
@@ -14,7 +14,6 @@
 #include "colour/conversions.h"
 #include "colour/spectral_locus.h"
 #include "diagrams/builders.h"
-#include "diagrams/linear_pixels.h"
 #include "diagrams/sample_grid.h"
 #include "settings/canonical_text.h"
 
@@ -61,18 +60,11 @@ std::vector<std::uint32_t> chromaticity_pixels(const std::vector<std::uint8_t>& 
         const std::span<XYZ> mid(xyz.data(), filled);
         const std::span<RGB> out(rgb.data(), filled);
         to_xyz(in, mid);
-        if (out_of_gamut == OutOfGamut::Clip) { // straight from linear sRGB (linear_pixels.h)
-            XYZ_to_linear_sRGB(mid, out);
-            const std::span<std::uint32_t> packed(block_pixels.data(), filled);
-            raster_pixels_from_linear(out, packed);
-            for (size_t k = 0; k < filled; ++k)
-                pixels[where[k]] = packed[k];
-        } else {
-            XYZ_to_sRGB(mid, out);
-            finish_colours(out, out_of_gamut, Y);
-            for (size_t k = 0; k < filled; ++k)
-                pixels[where[k]] = raster_pixel(out[k]);
-        }
+        XYZ_to_linear_sRGB(mid, out);
+        const std::span<std::uint32_t> shown(block_pixels.data(), filled);
+        shown_pixels(out, out_of_gamut, Y, shown);
+        for (size_t k = 0; k < filled; ++k)
+            pixels[where[k]] = shown[k];
         filled = 0;
     };
 

@@ -13,7 +13,7 @@ namespace {
 
 // The encoding curve over 0..1 in buckets of 1/2048, each a straight line
 // between the curve's values at its ends. Made at the first use in a run:
-// 2049 encodings and a few dozen powers, about a tenth of a millisecond.
+// 2049 encodings and a few dozen powers, about 0.3 ms.
 constexpr int kBuckets = 2048;
 constexpr double kWidth = 1.0 / kBuckets;
 // Buckets share the bound of the curve's bend in groups of this many.

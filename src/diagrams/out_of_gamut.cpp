@@ -3,6 +3,7 @@
 #include "colour/conversions.h"
 #include "colour/srgb_gamut.h"
 #include "diagrams/figure.h"
+#include "diagrams/linear_pixels.h"
 
 namespace virelle {
 
@@ -28,6 +29,17 @@ void finish_colours(std::span<RGB> display, OutOfGamut choice, double Y)
                 c = replacement;
     }
     clip_unit(display);
+}
+
+void shown_pixels(std::span<RGB> linear, OutOfGamut choice, double Y, std::span<std::uint32_t> pixels)
+{
+    if (choice == OutOfGamut::Clip) {
+        raster_pixels_from_linear(linear, pixels);
+        return;
+    }
+    srgb_encode_in_place(linear);
+    finish_colours(linear, choice, Y);
+    raster_pixels(linear, pixels);
 }
 
 } // namespace virelle

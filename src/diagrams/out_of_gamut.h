@@ -2,8 +2,9 @@
 // What a sample outside sRGB shows on the planes and the chromaticity
 // diagrams: its colour clipped channel by channel (as always), a neutral grey
 // of the diagram's own luminance, or white. The builders hold each sample's
-// display colour before clipping; finish_colours is their last step over it.
+// colour in linear sRGB; shown_pixels makes it the pixel the diagram shows.
 
+#include <cstdint>
 #include <span>
 
 #include "colour/types.h"
@@ -27,5 +28,12 @@ RGB out_of_gamut_colour(OutOfGamut choice, double Y);
 // choice is Clip, then every channel is clipped to 0..1 (NaN stays NaN, as
 // clip_unit leaves it). With Clip this is clip_unit itself.
 void finish_colours(std::span<RGB> display, OutOfGamut choice, double Y);
+
+// The raster pixels the diagram shows for linear sRGB colours of samples at
+// luminance Y: raster_pixel of each colour encoded and finished
+// (finish_colours). Clipped colours go straight from linear sRGB
+// (linear_pixels.h); the others are encoded in place, so `linear` is
+// scratch. The spans are of one length.
+void shown_pixels(std::span<RGB> linear, OutOfGamut choice, double Y, std::span<std::uint32_t> pixels);
 
 } // namespace virelle

@@ -1,8 +1,7 @@
 // The two constant-lightness planes: a rectangle of (u*, v*) or (a*, b*) at
 // one L*, each sample painted in the display colour it stands for, clipped
 // channel by channel (no gamut mask) unless the samples outside sRGB are to
-// show grey or white, with the coordinate axes drawn through 0. Clipped
-// colours go to pixels straight from linear sRGB (linear_pixels.h).
+// show grey or white, with the coordinate axes drawn through 0.
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +12,6 @@
 
 #include "colour/conversions.h"
 #include "diagrams/builders.h"
-#include "diagrams/linear_pixels.h"
 #include "diagrams/quiet_floating_point.h"
 #include "diagrams/sample_grid.h"
 #include "settings/canonical_text.h"
@@ -110,21 +108,11 @@ DiagramFigure build_Luv_diagram_for(const DiagramSettings& s, OutOfGamut out_of_
     auto pixels =
         plane_pixels<Luv>(L, g, [&](std::span<const Luv> in, std::span<RGB> rgb, std::span<std::uint32_t> out) {
             Luv_to_XYZ(in, xyz);
-            // After the clip only a not-a-number channel can be non-finite
-            // (L* = 0 gives them); such samples have no colour and are
-            // painted white.
-            if (out_of_gamut == OutOfGamut::Clip) {
-                XYZ_to_linear_sRGB(xyz, rgb);
-                raster_pixels_from_linear(rgb, out);
-                std::replace(out.begin(), out.end(), kNoColour, white);
-                return;
-            }
-            XYZ_to_sRGB(xyz, rgb);
-            finish_colours(rgb, out_of_gamut, Y);
-            for (RGB& c : rgb)
-                if (!std::isfinite(c.r) || !std::isfinite(c.g) || !std::isfinite(c.b))
-                    c = kWhite;
-            raster_pixels(rgb, out);
+            XYZ_to_linear_sRGB(xyz, rgb);
+            shown_pixels(rgb, out_of_gamut, Y, out);
+            // Only a not-a-number channel has no colour after the clip (L* = 0
+            // gives them); such samples are painted white.
+            std::replace(out.begin(), out.end(), kNoColour, white);
         });
     return describe_plane(s, g, std::move(pixels), "L*u*v*", "u*", "v*");
 }
@@ -145,14 +133,8 @@ DiagramFigure build_Lab_diagram_for(const DiagramSettings& s, OutOfGamut out_of_
         const double Y = lightness_to_Y(L);
         pixels =
             plane_pixels<Lab>(L, g, [&](std::span<const Lab> in, std::span<RGB> rgb, std::span<std::uint32_t> out) {
-                if (out_of_gamut == OutOfGamut::Clip) {
-                    Lab_to_linear_sRGB(in, rgb);
-                    raster_pixels_from_linear(rgb, out);
-                    return;
-                }
-                Lab_to_sRGB(in, rgb);
-                finish_colours(rgb, out_of_gamut, Y);
-                raster_pixels(rgb, out);
+                Lab_to_linear_sRGB(in, rgb);
+                shown_pixels(rgb, out_of_gamut, Y, out);
             });
     }
     return describe_plane(s, g, std::move(pixels), "L*a*b*", "a*", "b*");

@@ -54,8 +54,7 @@ void expect_same(double x)
 TEST(LinearPixels, AroundEveryStepOfTheLevels)
 {
     for (int k = 1; k <= 255; ++k) {
-        // Where the level steps up, by the decoded midpoint and by the
-        // reference itself (the smallest value of the higher level).
+        // Where the level steps up: the decoded midpoint between two levels.
         const double mid = srgb_decode((k - 0.5) / 255.0);
         for (const int u : {0, 1, -1, 2, -2, 3, -3, 8, -8, 100, -100, 5000, -5000})
             expect_same(ulps_away(mid, u));
