@@ -17,10 +17,14 @@ TEST(AppIcon, DrawnAtEveryUsualSizeWithTheHorseshoesColours)
     const QIcon icon = application_icon();
     ASSERT_FALSE(icon.isNull());
     const QList<QSize> sizes = icon.availableSizes();
-    for (int side : {16, 24, 32, 48, 64, 128, 256})
+    for (int side : {16, 24, 32, 48, 64, 128})
         EXPECT_TRUE(sizes.contains(QSize(side, side))) << side;
+    // Every window sends each size to the X server as it opens; the desktop
+    // takes larger pictures from the installed SVG.
+    for (const QSize& size : sizes)
+        EXPECT_LE(size.width(), 128) << size.width();
 
-    for (int side : {16, 256}) {
+    for (int side : {16, 128}) {
         const QImage img = icon.pixmap(QSize(side, side)).toImage().convertToFormat(QImage::Format_ARGB32);
         ASSERT_EQ(img.size(), QSize(side, side));
         // Rounded corners: the very corner is see-through.
