@@ -17,6 +17,7 @@
 #include <libdeflate.h>
 #include <tiffio.h>
 
+#include "export/png_rows.h"
 #include "export/srgb_profile.h"
 #include "memory/large_blocks.h"
 
@@ -156,13 +157,7 @@ try {
     const auto line = static_cast<size_t>(img.bytesPerLine());
     std::vector<std::uint8_t> above(row_bytes, 0), here(row_bytes);
     for (int y = 0; y < h; ++y) {
-        const auto* px = reinterpret_cast<const QRgb*>(bits + line * static_cast<size_t>(y));
-        std::uint8_t* c = here.data();
-        for (int x = 0; x < w; ++x, c += 3) {
-            c[0] = static_cast<std::uint8_t>(px[x] >> 16);
-            c[1] = static_cast<std::uint8_t>(px[x] >> 8);
-            c[2] = static_cast<std::uint8_t>(px[x]);
-        }
+        rgb_bytes(reinterpret_cast<const std::uint32_t*>(bits + line * static_cast<size_t>(y)), w, here.data());
         std::uint8_t* o = bits + stride * static_cast<size_t>(y);
         *o++ = 2; // Up (against zeros on the first row)
         for (size_t i = 0; i < row_bytes; ++i)
