@@ -6,6 +6,7 @@
 // libraries never print: what they report becomes the error.
 
 #include <string>
+#include <utility>
 
 #include <QByteArray>
 #include <QImage>
@@ -17,6 +18,16 @@ struct EncodeResult {
     QByteArray bytes; // the whole file, when ok
     std::string error; // the reason, when not ok
 };
+
+// Not enough memory, in the words of every encoder.
+inline constexpr const char* kNoMemoryToEncode = "not enough memory to encode the picture";
+
+inline EncodeResult encode_failure(std::string why)
+{
+    EncodeResult r;
+    r.error = std::move(why);
+    return r;
+}
 
 // PNG: 8-bit RGB, every row with the Up filter, compressed at this libdeflate
 // level. Flat areas and the raster's repeated rows make Up the one filter

@@ -2,15 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <new>
 
 #include <QBuffer>
 #include <QFileInfo>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSvgGenerator>
 
 #include "export/file_store.h"
+#include "export/format_module.h"
 #include "memory/large_blocks.h"
 #include "plot/figure_renderer.h"
 
@@ -118,13 +119,17 @@ EncodeResult encode_figure(const plot::FigureRenderer& renderer, FileFormat form
         };
         bool written = false;
         if (format == FileFormat::Svg) {
-            QSvgGenerator svg;
-            svg.setOutputDevice(&buffer);
-            svg.setResolution(static_cast<int>(std::lround(dpi)));
-            svg.setSize(box.size());
-            svg.setViewBox(QRectF(QPointF(0, 0), box.size()));
-            svg.setTitle(QString::fromStdString(renderer.figure().title));
-            written = paint_vector(svg);
+            std::string why;
+            const FormatModule* formats = format_module(why);
+            if (!formats) {
+                result.error = "SVG: " + why;
+                return result;
+            }
+            const std::unique_ptr<QPaintDevice, void (*)(QPaintDevice*)> svg(
+                formats->new_svg(&buffer, static_cast<int>(std::lround(dpi)), box.size(),
+                                 QString::fromStdString(renderer.figure().title)),
+                formats->delete_svg);
+            written = svg && paint_vector(*svg);
         } else {
             QPdfWriter pdf(&buffer);
             pdf.setResolution(static_cast<int>(std::lround(dpi)));

@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <string_view>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -14,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
@@ -211,6 +213,31 @@ TEST(RenderCli, WriteFailuresExitOneWithTheReason)
     EXPECT_TRUE(files_in(dir.path()).isEmpty());
 }
 
+// JPEG, TIFF and SVG come from the formats library beside the program. A
+// program without it still writes PNG and PDF, and says for the others what
+// is missing instead of failing at start.
+TEST(RenderCli, WithoutItsFormatsLibraryTheOtherFormatsStillWork)
+{
+    QTemporaryDir dir;
+    const QString lone = dir.filePath("virelle-render");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VIRELLE_RENDER_BINARY), lone));
+    for (const char* ext : {"png", "pdf", "jpg", "tif", "svg"}) {
+        const QString out = dir.filePath(QStringLiteral("x.") + ext);
+        QProcess p;
+        p.start(lone, {"hsv2d", "--size", "200x200", "-o", out});
+        const Outcome r = finish(p);
+        const bool needs_library = std::string_view(ext) != "png" && std::string_view(ext) != "pdf";
+        if (needs_library) {
+            EXPECT_EQ(r.status, 1) << ext;
+            EXPECT_TRUE(r.err.contains("libvirelle-formats.so could not be loaded")) << r.err.toStdString();
+            EXPECT_FALSE(QFile::exists(out)) << ext;
+        } else {
+            EXPECT_EQ(r.status, 0) << ext << r.err.toStdString();
+            EXPECT_GT(QFileInfo(out).size(), 0) << ext;
+        }
+    }
+}
+
 TEST(RenderCli, AReadOnlyFolderKeepsItsOldFileAndGetsNoTemporary)
 {
     QTemporaryDir base;
@@ -399,7 +426,6 @@ TEST(RenderCli, DrawsOffScreenWhateverPlatformItInherits)
         EXPECT_FALSE(QImage(out).isNull()) << "QT_QPA_PLATFORM=" << platform;
     }
 }
-
 
 // The renderer reads a small font configuration of its own; its figures must
 // get the fonts the system's full configuration gives (the same pixels), and

@@ -476,7 +476,10 @@ bool colourful(const QImage& img)
     rlimit old{};
     getrlimit(RLIMIT_AS, &old);
     rlimit tight = old;
-    tight.rlim_cur = address_space() + (rlim_t{48} << 20);
+    // Room for Save's own needs but not for the cells: the file dialog loads
+    // Qt's image plugins, and with them libraries (libtiff, libjpeg and
+    // theirs) that the program no longer maps at start.
+    tight.rlim_cur = address_space() + (rlim_t{64} << 20);
     if (setrlimit(RLIMIT_AS, &tight) != 0)
         fail("cannot lower the address space");
 

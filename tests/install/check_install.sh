@@ -56,6 +56,14 @@ install)
     *) fail "$prog --version said: $version" ;;
     esac
   done
+  # JPEG, TIFF and SVG come from the formats library beside the programs,
+  # found from there and not from the build.
+  need_file "$prefix/lib/virelle/libvirelle-formats.so"
+  for ext in jpg tif svg; do
+    "$prefix/bin/virelle-render" hsv2d --size 200x200 -o "$prefix/check.$ext" ||
+      fail "the installed virelle-render cannot write .$ext"
+    [ -s "$prefix/check.$ext" ] || fail "the installed virelle-render wrote an empty .$ext"
+  done
   ;;
 desktop)
   prefix=$1 app_id=$2
