@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <memory>
 #include <new>
 
 #include "memory/large_blocks.h"
@@ -289,16 +290,18 @@ QImage render_cells(std::span<const CellQuad> cells, const PlaneToPixels& map, Q
     // Samples per pixel folded into the mapping.
     const auto f = static_cast<float>(factor);
     const PlaneToPixels sample_map{map.ax * f, map.bx * f, map.ay * f, map.by * f};
-    std::vector<std::uint32_t> buffer(static_cast<size_t>(band_rows) * ws);
-    band.data = buffer.data();
+    // Not cleared when made: each band clears the rows it uses, and a first
+    // pass over megabytes that the band then clears again only costs time.
+    const std::unique_ptr<std::uint32_t[]> buffer(new std::uint32_t[static_cast<size_t>(band_rows) * ws]);
+    band.data = buffer.get();
     for (int top = first; top < clip_row_hi; top += band_rows) {
         const int bottom = std::min(top + band_rows, hs);
-        std::fill(buffer.begin(), buffer.begin() + static_cast<ptrdiff_t>(bottom - top) * ws, 0u);
+        std::fill_n(buffer.get(), static_cast<size_t>(bottom - top) * static_cast<size_t>(ws), 0u);
         band.row_base = top;
         band.row_lo = std::max(top, clip_row_lo);
         band.row_hi = std::min(bottom, clip_row_hi);
         fill_cells_nearest_first(cells, sample_map, band);
-        resolve(buffer.data(), ws, top, factor, img, top / factor, (bottom + factor - 1) / factor);
+        resolve(buffer.get(), ws, top, factor, img, top / factor, (bottom + factor - 1) / factor);
     }
     return img;
 }
@@ -315,16 +318,18 @@ CellVisibility visible_cells(std::span<const CellQuad> cells, const PlaneToPixel
     const int w = size.width(), h = size.height();
     constexpr size_t kBandSamples = size_t{4} << 20;
     const int band_rows = std::min(h, std::max(1, static_cast<int>(kBandSamples / static_cast<size_t>(w))));
-    std::vector<std::uint32_t> buffer(static_cast<size_t>(band_rows) * static_cast<size_t>(w));
+    // Cleared band by band, as in render_cells.
+    const std::unique_ptr<std::uint32_t[]> buffer(
+        new std::uint32_t[static_cast<size_t>(band_rows) * static_cast<size_t>(w)]);
     Band band;
-    band.data = buffer.data();
+    band.data = buffer.get();
     band.width = w;
     band.col_lo = 0;
     band.col_hi = w;
     for (int top = 0; top < h; top += band_rows) {
         const int bottom = std::min(top + band_rows, h);
         const auto used = static_cast<ptrdiff_t>(bottom - top) * w;
-        std::fill(buffer.begin(), buffer.begin() + used, 0u);
+        std::fill_n(buffer.get(), used, 0u);
         band.row_base = band.row_lo = top;
         band.row_hi = bottom;
         fill_cells(
