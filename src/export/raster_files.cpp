@@ -13,7 +13,7 @@
 #include <libdeflate.h>
 
 #include "export/format_module.h"
-#include "export/png_rows.h"
+#include "export/rgb_rows.h"
 #include "export/srgb_profile.h"
 #include "memory/large_blocks.h"
 

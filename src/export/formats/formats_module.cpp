@@ -24,6 +24,7 @@
 
 #include "export/format_module.h"
 #include "export/raster_files.h"
+#include "export/rgb_rows.h"
 
 namespace virelle::exporting {
 
@@ -127,16 +128,10 @@ bool run_jpeg(JpegWrite& s, const QImage& img, double dpi)
     const auto d = static_cast<UINT16>(std::clamp(std::lround(dpi), 1L, 65535L));
     c.X_density = c.Y_density = d;
     jpeg_start_compress(&c, TRUE);
-    const auto profile = s.icc;
-    jpeg_write_icc_profile(&c, profile.data(), static_cast<unsigned>(profile.size()));
+    jpeg_write_icc_profile(&c, s.icc.data(), static_cast<unsigned>(s.icc.size()));
     while (c.next_scanline < c.image_height) {
-        const auto* px = reinterpret_cast<const QRgb*>(img.constScanLine(static_cast<int>(c.next_scanline)));
-        JOCTET* o = s.row.data();
-        for (int x = 0; x < img.width(); ++x, o += 3) {
-            o[0] = static_cast<JOCTET>(qRed(px[x]));
-            o[1] = static_cast<JOCTET>(qGreen(px[x]));
-            o[2] = static_cast<JOCTET>(qBlue(px[x]));
-        }
+        rgb_bytes(reinterpret_cast<const std::uint32_t*>(img.constScanLine(static_cast<int>(c.next_scanline))),
+                  img.width(), s.row.data());
         JSAMPROW rows[1] = {s.row.data()};
         jpeg_write_scanlines(&c, rows, 1);
     }
@@ -297,20 +292,13 @@ try {
         TIFFSetField(tif, TIFFTAG_YRESOLUTION, res) && TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH) &&
         TIFFSetField(tif, TIFFTAG_SOFTWARE, "Virelle");
     if (ok) {
-        const auto profile = icc;
-        ok = TIFFSetField(tif, TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(profile.size()),
-                          const_cast<unsigned char*>(profile.data()));
+        ok = TIFFSetField(tif, TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(icc.size()),
+                          const_cast<unsigned char*>(icc.data()));
     }
     // The predictor works in place, so each row goes through a buffer of its own.
     std::vector<std::uint8_t> row(static_cast<size_t>(w) * 3);
     for (int y = 0; ok && y < h; ++y) {
-        const auto* px = reinterpret_cast<const QRgb*>(img.constScanLine(y));
-        std::uint8_t* o = row.data();
-        for (int x = 0; x < w; ++x, o += 3) {
-            o[0] = static_cast<std::uint8_t>(qRed(px[x]));
-            o[1] = static_cast<std::uint8_t>(qGreen(px[x]));
-            o[2] = static_cast<std::uint8_t>(qBlue(px[x]));
-        }
+        rgb_bytes(reinterpret_cast<const std::uint32_t*>(img.constScanLine(y)), w, row.data());
         ok = TIFFWriteScanline(tif, row.data(), static_cast<std::uint32_t>(y), 0) == 1;
     }
     ok = ok && TIFFFlush(tif) == 1;

@@ -1,6 +1,6 @@
 #pragma once
-// Rows of a picture as a PNG holds them: pixels 0xAARRGGBB (QRgb, native
-// byte order) to bytes R, G, B.
+// Rows of a picture as PNG, JPEG and TIFF files hold them: pixels
+// 0xAARRGGBB (QRgb, native byte order) to bytes R, G, B.
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "export/png_rows.h"
+#include "export/rgb_rows.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <tmmintrin.h>

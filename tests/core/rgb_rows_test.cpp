@@ -1,4 +1,4 @@
-// Pixels to the R, G, B bytes of PNG rows: the shuffle that takes sixteen
+// Pixels to the R, G, B bytes of file rows: the shuffle that takes sixteen
 // pixels at a time agrees with the byte-by-byte way at every width, tails of
 // every length included.
 
@@ -8,11 +8,11 @@
 
 #include <gtest/gtest.h>
 
-#include "export/png_rows.h"
+#include "export/rgb_rows.h"
 
 using namespace virelle::exporting;
 
-TEST(PngRows, BytesAreRedGreenBlueWhateverTheAlpha)
+TEST(RgbRows, BytesAreRedGreenBlueWhateverTheAlpha)
 {
     const std::uint32_t pixels[] = {0xff112233u, 0x00a0b0c0u, 0x7f000000u};
     std::uint8_t out[9] = {};
@@ -22,7 +22,7 @@ TEST(PngRows, BytesAreRedGreenBlueWhateverTheAlpha)
         EXPECT_EQ(out[i], expected[i]) << i;
 }
 
-TEST(PngRows, ShuffleAgreesWithByteByByteAtEveryWidth)
+TEST(RgbRows, ShuffleAgreesWithByteByByteAtEveryWidth)
 {
     std::mt19937 random(12);
     std::vector<std::uint32_t> pixels(2265 + 1);
