@@ -4,6 +4,11 @@
 #include <array>
 #include <cmath>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define VIRELLE_HAVE_AVX2_PATH 1
+#endif
+
 #include "colour/conversions.h"
 #include "diagrams/figure.h"
 
@@ -91,6 +96,78 @@ inline std::uint32_t pixel_from_linear(const RGB& c, const Curve& curve)
         level_from_linear(c.b, curve);
 }
 
+#ifdef VIRELLE_HAVE_AVX2_PATH
+
+// Four channels' levels at once, by the same steps in the same order as
+// level_from_linear (no fused multiply-add: the target has none), and the
+// lanes whose value is NaN or lies near an edge between levels, which take
+// the one-at-a-time way.
+__attribute__((target("avx2"))) inline __m128i levels_avx2(__m256d x, const Curve& c, __m256d& unsure)
+{
+    const __m256d v = _mm256_min_pd(_mm256_max_pd(x, _mm256_setzero_pd()), _mm256_set1_pd(1.0));
+    const __m128i i =
+        _mm_min_epi32(_mm256_cvttpd_epi32(_mm256_mul_pd(v, _mm256_set1_pd(kBuckets))), _mm_set1_epi32(kBuckets - 1));
+    // Bucket i's fields lie 3 i doubles from the first bucket's.
+    const __m128i at = _mm_add_epi32(i, _mm_add_epi32(i, i));
+    const double* base = &c.buckets[0].value;
+    static_assert(sizeof(Bucket) == 3 * sizeof(double));
+    // (The masked gathers: GCC 12 warns of the plain ones' undefined source.)
+    const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), none = _mm256_setzero_pd();
+    const __m256d value = _mm256_mask_i32gather_pd(none, base, at, all, 8);
+    const __m256d slope = _mm256_mask_i32gather_pd(none, base + 1, at, all, 8);
+    const __m256d near = _mm256_mask_i32gather_pd(none, base + 2, at, all, 8);
+    const __m256d from = _mm256_mul_pd(_mm256_cvtepi32_pd(i), _mm256_set1_pd(kWidth));
+    const __m256d t = _mm256_add_pd(
+        _mm256_mul_pd(_mm256_add_pd(value, _mm256_mul_pd(_mm256_sub_pd(v, from), slope)), _mm256_set1_pd(255.0)),
+        _mm256_set1_pd(0.5));
+    const __m128i level = _mm256_cvttpd_epi32(t);
+    const __m256d edge = _mm256_sub_pd(t, _mm256_cvtepi32_pd(level));
+    unsure = _mm256_or_pd(_mm256_or_pd(unsure, _mm256_cmp_pd(x, x, _CMP_UNORD_Q)),
+                          _mm256_or_pd(_mm256_cmp_pd(edge, near, _CMP_LT_OQ),
+                                       _mm256_cmp_pd(edge, _mm256_sub_pd(_mm256_set1_pd(1.0), near), _CMP_GT_OQ)));
+    return level;
+}
+
+// Four colours at a time: their twelve channels taken apart into one vector
+// each of red, green and blue.
+__attribute__((target("avx2"))) void pixels_avx2(const RGB* in, std::uint32_t* out, size_t n, const Curve& c)
+{
+    static_assert(sizeof(RGB) == 3 * sizeof(double));
+    size_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+        const double* p = &in[k].r;
+        const __m256d a = _mm256_loadu_pd(p), b = _mm256_loadu_pd(p + 4), d = _mm256_loadu_pd(p + 8);
+        // a = r0 g0 b0 r1, b = g1 b1 r2 g2, d = b2 r3 g3 b3
+        const __m256d rg = _mm256_blend_pd(a, b, 0b1100);        // r0 g0 r2 g2
+        const __m256d br = _mm256_permute2f128_pd(a, d, 0x21);   // b0 r1 b2 r3
+        const __m256d gb = _mm256_blend_pd(b, d, 0b1100);        // g1 b1 g3 b3
+        const __m256d red = _mm256_blend_pd(rg, br, 0b1010);     // r0 r1 r2 r3
+        const __m256d green = _mm256_shuffle_pd(rg, gb, 0b0101); // g0 g1 g2 g3
+        const __m256d blue = _mm256_blend_pd(br, gb, 0b1010);    // b0 b1 b2 b3
+        __m256d unsure = _mm256_setzero_pd();
+        const __m128i r = levels_avx2(red, c, unsure), g = levels_avx2(green, c, unsure),
+                      bl = levels_avx2(blue, c, unsure);
+        const __m128i pixel = _mm_or_si128(_mm_or_si128(_mm_set1_epi32(static_cast<int>(0xff000000u)),
+                                                        _mm_slli_epi32(r, 16)),
+                                           _mm_or_si128(_mm_slli_epi32(g, 8), bl));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), pixel);
+        if (const int lanes = _mm256_movemask_pd(unsure)) [[unlikely]] {
+            for (int j = 0; j < 4; ++j)
+                if (lanes & (1 << j))
+                    out[k + static_cast<size_t>(j)] = pixel_from_linear(in[k + static_cast<size_t>(j)], c);
+        }
+    }
+    for (; k < n; ++k)
+        out[k] = pixel_from_linear(in[k], c);
+}
+
+const bool g_have_avx2 = [] {
+    __builtin_cpu_init(); // may run before the C runtime's own call
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+
+#endif
+
 } // namespace
 
 std::uint32_t raster_pixel_from_linear(const RGB& linear)
@@ -98,12 +175,32 @@ std::uint32_t raster_pixel_from_linear(const RGB& linear)
     return pixel_from_linear(linear, curve());
 }
 
-void raster_pixels_from_linear(std::span<const RGB> linear, std::span<std::uint32_t> pixels)
+void raster_pixels_from_linear_portable(std::span<const RGB> linear, std::span<std::uint32_t> pixels)
 {
     const Curve& c = curve();
     const size_t n = std::min(linear.size(), pixels.size());
     for (size_t k = 0; k < n; ++k)
         pixels[k] = pixel_from_linear(linear[k], c);
+}
+
+bool raster_pixels_from_linear_avx2(std::span<const RGB> linear, std::span<std::uint32_t> pixels)
+{
+#ifdef VIRELLE_HAVE_AVX2_PATH
+    if (!g_have_avx2)
+        return false;
+    pixels_avx2(linear.data(), pixels.data(), std::min(linear.size(), pixels.size()), curve());
+    return true;
+#else
+    (void)linear;
+    (void)pixels;
+    return false;
+#endif
+}
+
+void raster_pixels_from_linear(std::span<const RGB> linear, std::span<std::uint32_t> pixels)
+{
+    if (!raster_pixels_from_linear_avx2(linear, pixels))
+        raster_pixels_from_linear_portable(linear, pixels);
 }
 
 } // namespace virelle

@@ -21,7 +21,14 @@ namespace virelle {
 std::uint32_t raster_pixel_from_linear(const RGB& linear);
 
 // raster_pixel_from_linear of each colour, in order; the spans are of one
-// length.
+// length. Four colours at a time with AVX2 where the processor has it: a
+// plane is hundreds of thousands of colours, and one at a time this was
+// half of building it.
 void raster_pixels_from_linear(std::span<const RGB> linear, std::span<std::uint32_t> pixels);
+
+// The two ways, for the tests: one colour at a time on any processor, and
+// with AVX2 (false, writing nothing, on a processor without it).
+void raster_pixels_from_linear_portable(std::span<const RGB> linear, std::span<std::uint32_t> pixels);
+bool raster_pixels_from_linear_avx2(std::span<const RGB> linear, std::span<std::uint32_t> pixels);
 
 } // namespace virelle
