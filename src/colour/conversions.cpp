@@ -1,5 +1,6 @@
 #include "colour/conversions.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cassert>
@@ -12,6 +13,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "colour/avx2_triples.h"
 #include "colour/cie_constants.h"
 
 namespace virelle {
@@ -273,20 +275,97 @@ void Luv_to_XYZ(std::span<const Luv> in, std::span<XYZ> out)
     }
 }
 
-void Lab_to_linear_sRGB(std::span<const Lab> in, std::span<RGB> out)
+namespace {
+
+inline RGB Lab_to_linear(const Mat3& m, const Lab& c)
+{
+    const auto [L, a, b] = c;
+    const double fy = (L + 16.0) / 116.0;
+    const double fx = fy + a / 500.0;
+    const double fz = fy - b / 200.0;
+    const double X = cie::kD65_X * lab_f_inverse(fx);
+    const double Y = lightness_inverse(L);
+    const double Z = cie::kD65_Z * lab_f_inverse(fz);
+    return linear_srgb(m, X, Y, Z);
+}
+
+#ifdef VIRELLE_HAVE_AVX2_PATH
+
+// lab_f_inverse of four values, by its operations in its order.
+__attribute__((target("avx2"))) inline __m256d lab_f_inverse4(__m256d f)
+{
+    const __m256d f3 = _mm256_mul_pd(_mm256_mul_pd(f, f), f);
+    const __m256d line = _mm256_div_pd(_mm256_sub_pd(_mm256_mul_pd(_mm256_set1_pd(116.0), f), _mm256_set1_pd(16.0)),
+                                       _mm256_set1_pd(cie::kKappa));
+    return _mm256_blendv_pd(line, f3, _mm256_cmp_pd(f3, _mm256_set1_pd(cie::kEpsilon), _CMP_GT_OQ));
+}
+
+// One row of the matrix times four (X, Y, Z), summed left to right.
+__attribute__((target("avx2"))) inline __m256d row4(const std::array<double, 3>& r, __m256d X, __m256d Y, __m256d Z)
+{
+    return _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(r[0]), X), _mm256_mul_pd(_mm256_set1_pd(r[1]), Y)),
+                         _mm256_mul_pd(_mm256_set1_pd(r[2]), Z));
+}
+
+// Four colours at a time by the one-at-a-time operations in their order (no
+// fused multiply-add: the target has none), so the same to the bit.
+__attribute__((target("avx2"))) void Lab_to_linear_avx2(const Lab* in, RGB* out, size_t n, const Mat3& m)
+{
+    static_assert(sizeof(Lab) == 3 * sizeof(double) && sizeof(RGB) == 3 * sizeof(double));
+    size_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+        const avx2::Triples lab = avx2::load_triples(&in[k].L);
+        const __m256d L = lab.first;
+        const __m256d fy = _mm256_div_pd(_mm256_add_pd(L, _mm256_set1_pd(16.0)), _mm256_set1_pd(116.0));
+        const __m256d fx = _mm256_add_pd(fy, _mm256_div_pd(lab.second, _mm256_set1_pd(500.0)));
+        const __m256d fz = _mm256_sub_pd(fy, _mm256_div_pd(lab.third, _mm256_set1_pd(200.0)));
+        const __m256d X = _mm256_mul_pd(_mm256_set1_pd(cie::kD65_X), lab_f_inverse4(fx));
+        const __m256d Y = _mm256_blendv_pd(_mm256_div_pd(L, _mm256_set1_pd(cie::kKappa)),
+                                           _mm256_mul_pd(_mm256_mul_pd(fy, fy), fy),
+                                           _mm256_cmp_pd(L, _mm256_set1_pd(cie::kKappa * cie::kEpsilon), _CMP_GT_OQ));
+        const __m256d Z = _mm256_mul_pd(_mm256_set1_pd(cie::kD65_Z), lab_f_inverse4(fz));
+        avx2::store_triples(&out[k].r, {row4(m[0], X, Y, Z), row4(m[1], X, Y, Z), row4(m[2], X, Y, Z)});
+    }
+    for (; k < n; ++k)
+        out[k] = Lab_to_linear(m, in[k]);
+}
+
+const bool g_have_avx2 = [] {
+    __builtin_cpu_init(); // may run before the C runtime's own call
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+
+#endif
+
+} // namespace
+
+void Lab_to_linear_sRGB_portable(std::span<const Lab> in, std::span<RGB> out)
 {
     assert(in.size() == out.size());
     const Mat3& m = xyz_to_linear_srgb();
-    for (size_t i = 0; i < in.size(); ++i) {
-        const auto [L, a, b] = in[i];
-        const double fy = (L + 16.0) / 116.0;
-        const double fx = fy + a / 500.0;
-        const double fz = fy - b / 200.0;
-        const double X = cie::kD65_X * lab_f_inverse(fx);
-        const double Y = lightness_inverse(L);
-        const double Z = cie::kD65_Z * lab_f_inverse(fz);
-        out[i] = linear_srgb(m, X, Y, Z);
-    }
+    for (size_t i = 0; i < in.size(); ++i)
+        out[i] = Lab_to_linear(m, in[i]);
+}
+
+bool Lab_to_linear_sRGB_avx2(std::span<const Lab> in, std::span<RGB> out)
+{
+    assert(in.size() == out.size());
+#ifdef VIRELLE_HAVE_AVX2_PATH
+    if (!g_have_avx2)
+        return false;
+    Lab_to_linear_avx2(in.data(), out.data(), std::min(in.size(), out.size()), xyz_to_linear_srgb());
+    return true;
+#else
+    (void)in;
+    (void)out;
+    return false;
+#endif
+}
+
+void Lab_to_linear_sRGB(std::span<const Lab> in, std::span<RGB> out)
+{
+    if (!Lab_to_linear_sRGB_avx2(in, out))
+        Lab_to_linear_sRGB_portable(in, out);
 }
 
 void Lab_to_sRGB(std::span<const Lab> in, std::span<RGB> out)

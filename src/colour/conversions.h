@@ -43,8 +43,14 @@ void Lab_to_sRGB(std::span<const Lab> in, std::span<RGB> out);
 void Lab_to_XYZ(std::span<const Lab> in, std::span<XYZ> out);
 
 // Lab_to_sRGB without the encoding curve: linear sRGB, by the same
-// operations, in one pass.
+// operations, in one pass; four colours at a time with AVX2 where the
+// processor has it (a plane is hundreds of thousands of colours).
 void Lab_to_linear_sRGB(std::span<const Lab> in, std::span<RGB> out);
+
+// The two ways, for the tests: one colour at a time on any processor, and
+// with AVX2 (false, writing nothing, on a processor without it).
+void Lab_to_linear_sRGB_portable(std::span<const Lab> in, std::span<RGB> out);
+bool Lab_to_linear_sRGB_avx2(std::span<const Lab> in, std::span<RGB> out);
 
 // XYZ -> linear sRGB: the matrix of XYZ_to_sRGB without the encoding curve.
 void XYZ_to_linear_sRGB(std::span<const XYZ> in, std::span<RGB> out);

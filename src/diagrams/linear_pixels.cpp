@@ -4,10 +4,7 @@
 #include <array>
 #include <cmath>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#define VIRELLE_HAVE_AVX2_PATH 1
-#endif
+#include "colour/avx2_triples.h"
 
 #include "colour/conversions.h"
 #include "diagrams/figure.h"
@@ -128,25 +125,16 @@ __attribute__((target("avx2"))) inline __m128i levels_avx2(__m256d x, const Curv
     return level;
 }
 
-// Four colours at a time: their twelve channels taken apart into one vector
-// each of red, green and blue.
+// Four colours at a time.
 __attribute__((target("avx2"))) void pixels_avx2(const RGB* in, std::uint32_t* out, size_t n, const Curve& c)
 {
     static_assert(sizeof(RGB) == 3 * sizeof(double));
     size_t k = 0;
     for (; k + 4 <= n; k += 4) {
-        const double* p = &in[k].r;
-        const __m256d a = _mm256_loadu_pd(p), b = _mm256_loadu_pd(p + 4), d = _mm256_loadu_pd(p + 8);
-        // a = r0 g0 b0 r1, b = g1 b1 r2 g2, d = b2 r3 g3 b3
-        const __m256d rg = _mm256_blend_pd(a, b, 0b1100);        // r0 g0 r2 g2
-        const __m256d br = _mm256_permute2f128_pd(a, d, 0x21);   // b0 r1 b2 r3
-        const __m256d gb = _mm256_blend_pd(b, d, 0b1100);        // g1 b1 g3 b3
-        const __m256d red = _mm256_blend_pd(rg, br, 0b1010);     // r0 r1 r2 r3
-        const __m256d green = _mm256_shuffle_pd(rg, gb, 0b0101); // g0 g1 g2 g3
-        const __m256d blue = _mm256_blend_pd(br, gb, 0b1010);    // b0 b1 b2 b3
+        const avx2::Triples rgb = avx2::load_triples(&in[k].r);
         __m256d unsure = _mm256_setzero_pd();
-        const __m128i r = levels_avx2(red, c, unsure), g = levels_avx2(green, c, unsure),
-                      bl = levels_avx2(blue, c, unsure);
+        const __m128i r = levels_avx2(rgb.first, c, unsure), g = levels_avx2(rgb.second, c, unsure),
+                      bl = levels_avx2(rgb.third, c, unsure);
         const __m128i pixel = _mm_or_si128(_mm_or_si128(_mm_set1_epi32(static_cast<int>(0xff000000u)),
                                                         _mm_slli_epi32(r, 16)),
                                            _mm_or_si128(_mm_slli_epi32(g, 8), bl));

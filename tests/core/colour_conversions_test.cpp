@@ -1,10 +1,13 @@
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <functional>
 #include <iostream>
 #include <limits>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -230,6 +233,53 @@ TEST(ColourConversions, EncodingCurveMatchesThePowerLaw)
     EXPECT_NEAR(srgb_encode(1.0), 1.0, 1e-15);
     EXPECT_LT(srgb_encode(-0.1), 0.0);
     EXPECT_GT(srgb_encode(1.5), 1.0);
+}
+
+// L*a*b* to linear sRGB four colours at a time (AVX2, where this processor
+// has it) must give the one-at-a-time results to the bit: across both
+// branches of the inverse at their edges, past every range, non-finite
+// values, and arrays whose length leaves one to three colours over.
+TEST(ColourConversions, LabToLinearTheSameFourAtATime)
+{
+    std::vector<Lab> in;
+    const double f_edge = 6.0 / 29.0, L_edge = 8.0; // where f^3 = epsilon, and L* = kappa epsilon
+    const double specials[] = {kNaN, kInf, -kInf, 0.0, -0.0, 1.0, -1.0, 1e300, -1e300, 5e-324};
+    for (double L : specials)
+        for (double a : specials)
+            for (double b : specials)
+                in.push_back({L, a, b});
+    for (int u = -4; u <= 4; ++u) {
+        double L = L_edge, f = f_edge;
+        for (int k = 0; k < std::abs(u); ++k) {
+            L = std::nextafter(L, u > 0 ? kInf : -kInf);
+            f = std::nextafter(f, u > 0 ? kInf : -kInf);
+        }
+        // a* and b* that put fx and fz on the edge for this L*.
+        const double fy = (L + 16.0) / 116.0;
+        in.push_back({L, 500.0 * (f - fy), -200.0 * (f - fy)});
+        in.push_back({L, 0.0, 0.0});
+        in.push_back({116.0 * f - 16.0, 0.0, 0.0});
+    }
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> Ls(-10.0, 110.0), ab(-300.0, 300.0);
+    for (int i = 0; i < 100000; ++i)
+        in.push_back({Ls(random), ab(random), ab(random)});
+    for (size_t extra = 0; extra < 4; ++extra) {
+        const std::span<const Lab> some(in.data(), in.size() - extra);
+        std::vector<RGB> one(some.size()), four(some.size());
+        Lab_to_linear_sRGB_portable(some, one);
+        if (!Lab_to_linear_sRGB_avx2(some, four))
+            GTEST_SKIP() << "no AVX2 on this processor";
+        for (size_t k = 0; k < some.size(); ++k) {
+            const Triple want = triple(one[k]), got = triple(four[k]);
+            for (int c = 0; c < 3; ++c) {
+                ASSERT_TRUE(std::isnan(want[c]) ? std::isnan(got[c]) : std::bit_cast<std::uint64_t>(want[c]) ==
+                                                                            std::bit_cast<std::uint64_t>(got[c]))
+                    << "L*a*b* " << some[k].L << ", " << some[k].a << ", " << some[k].b << " channel " << c << ": "
+                    << want[c] << " one at a time, " << got[c] << " four at a time";
+            }
+        }
+    }
 }
 
 TEST(ColourConversions, NonFiniteInputSweep)
