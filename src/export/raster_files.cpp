@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 #include <vector>
@@ -98,22 +99,55 @@ struct Compressor {
     libdeflate_compressor* c;
 };
 
-// zlib stream of data; empty when it cannot be made.
-std::vector<std::uint8_t> zlib_of(const std::uint8_t* data, size_t size, int level)
+// Writes big-endian 32 bits at p.
+void be32(std::uint8_t* p, std::uint32_t v)
+{
+    p[0] = static_cast<std::uint8_t>(v >> 24);
+    p[1] = static_cast<std::uint8_t>(v >> 16);
+    p[2] = static_cast<std::uint8_t>(v >> 8);
+    p[3] = static_cast<std::uint8_t>(v);
+}
+
+// IDAT in pieces of 1 MiB, so that no chunk nears the format's limit.
+constexpr size_t kPiece = size_t{1} << 20;
+
+// Appends the zlib stream of data as IDAT chunks. The stream is written
+// straight into out (no copies of it on the way: each is fresh pages, which
+// are dear), in room for the worst case of which the pages never written
+// cost nothing (from malloc, in small pages: a large C++ block would take
+// huge pages and hold memory never written); then each piece after the first
+// moves up to leave room for its chunk's length, type and CRC. False when it
+// cannot be made.
+bool append_idat(QByteArray& out, const std::uint8_t* data, size_t size, int level)
 {
     Compressor z(level);
     if (!z.c)
         throw std::bad_alloc();
-    // Room for the worst case, of which the pages never written cost nothing:
-    // from malloc, in small pages (a large C++ block would take huge pages,
-    // and hold memory that is never written).
     const size_t bound = libdeflate_zlib_compress_bound(z.c, size);
-    const std::unique_ptr<void, decltype(&std::free)> room(std::malloc(bound), &std::free);
-    if (!room)
+    const size_t head = static_cast<size_t>(out.size());
+    const size_t room = head + bound + (bound / kPiece + 1) * 12;
+    if (room > static_cast<size_t>(std::numeric_limits<qsizetype>::max() / 2))
         throw std::bad_alloc();
-    const size_t n = libdeflate_zlib_compress(z.c, data, size, room.get(), bound);
-    const auto* out = static_cast<const std::uint8_t*>(room.get());
-    return std::vector<std::uint8_t>(out, out + n);
+    out.reserve(static_cast<qsizetype>(room)); // exactly this: resize() alone may take twice as much
+    out.resize(static_cast<qsizetype>(room)); // the new bytes are not set
+    std::uint8_t* const chunks = reinterpret_cast<std::uint8_t*>(out.data()) + head;
+    const size_t n = libdeflate_zlib_compress(z.c, data, size, chunks + 8, bound);
+    if (n == 0) {
+        out.resize(static_cast<qsizetype>(head));
+        return false;
+    }
+    const size_t pieces = (n + kPiece - 1) / kPiece;
+    for (size_t k = pieces; k-- > 1;) // the last first: each moves up past the ones below it
+        std::memmove(chunks + 8 + k * (kPiece + 12), chunks + 8 + k * kPiece, std::min(kPiece, n - k * kPiece));
+    for (size_t k = 0; k < pieces; ++k) {
+        std::uint8_t* const chunk = chunks + k * (kPiece + 12);
+        const size_t length = std::min(kPiece, n - k * kPiece);
+        be32(chunk, static_cast<std::uint32_t>(length));
+        std::memcpy(chunk + 4, "IDAT", 4);
+        be32(chunk + 8 + length, libdeflate_crc32(0, chunk + 4, length + 4));
+    }
+    out.resize(static_cast<qsizetype>(head + n + pieces * 12)); // the room not written stays till squeeze()
+    return true;
 }
 
 // The iCCP chunk's data, once: keyword, separator, method 0, zlib profile.
@@ -158,22 +192,10 @@ try {
             o[i] = static_cast<std::uint8_t>(here[i] - above[i]);
         here.swap(above);
     }
-    const std::vector<std::uint8_t> idat = zlib_of(bits, stride * static_cast<size_t>(h), level);
-    img = QImage();
-    if (idat.empty())
-        return failure("the picture could not be compressed");
-
     EncodeResult r;
     QByteArray& out = r.bytes;
-    out.reserve(static_cast<qsizetype>(idat.size() + 1024));
     out.append("\x89PNG\r\n\x1a\n", 8);
     std::uint8_t ihdr[13] = {};
-    const auto be32 = [](std::uint8_t* p, std::uint32_t v) {
-        p[0] = static_cast<std::uint8_t>(v >> 24);
-        p[1] = static_cast<std::uint8_t>(v >> 16);
-        p[2] = static_cast<std::uint8_t>(v >> 8);
-        p[3] = static_cast<std::uint8_t>(v);
-    };
     be32(ihdr, static_cast<std::uint32_t>(w));
     be32(ihdr + 4, static_cast<std::uint32_t>(h));
     ihdr[8] = 8; // bits per sample
@@ -191,11 +213,12 @@ try {
     be32(phys + 4, per_metre);
     phys[8] = 1; // unit: metre
     put_chunk(out, "pHYs", phys, sizeof phys);
-    // IDAT in pieces of 1 MiB, so that no chunk nears the format's limit.
-    constexpr size_t kPiece = size_t{1} << 20;
-    for (size_t at = 0; at < idat.size(); at += kPiece)
-        put_chunk(out, "IDAT", idat.data() + at, std::min(kPiece, idat.size() - at));
+    const bool compressed = append_idat(out, bits, stride * static_cast<size_t>(h), level);
+    img = QImage();
+    if (!compressed)
+        return failure("the picture could not be compressed");
     put_chunk(out, "IEND", nullptr, 0);
+    out.squeeze(); // gives back the room the stream did not fill
     r.ok = true;
     return r;
 } catch (const std::bad_alloc&) {

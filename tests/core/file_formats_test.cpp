@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -425,4 +427,43 @@ TEST(FileFormats, PngEncodingLeavesAPictureTheCallerKeepsAsItWas)
     const ReadBack r = read_png(given_up.bytes);
     ASSERT_TRUE(r.ok) << r.complaint;
     EXPECT_EQ(max_difference(r.pixels, untouched), 0);
+}
+
+TEST(FileFormats, PngStreamsOverAMebibyteComeInWholeChunks)
+{
+    // Noise does not compress: 1300 rows of it take three IDAT chunks of
+    // 1 MiB and a shorter fourth, each with its own length and CRC, and read
+    // back to the same pixels (libpng checks every CRC); 150 rows fit one.
+    std::mt19937 random(5);
+    for (const int rows : {150, 1300}) {
+        QImage noise(1000, rows, QImage::Format_RGB32);
+        for (int y = 0; y < noise.height(); ++y) {
+            auto* line = reinterpret_cast<std::uint32_t*>(noise.scanLine(y));
+            for (int x = 0; x < noise.width(); ++x)
+                line[x] = 0xff000000u | (random() & 0xffffffu);
+        }
+        const auto png = exporting::encode_png(noise, 100);
+        ASSERT_TRUE(png.ok) << png.error;
+        std::vector<std::uint32_t> idat;
+        for (qsizetype at = 8; at + 12 <= png.bytes.size();) {
+            const auto* p = reinterpret_cast<const unsigned char*>(png.bytes.constData() + at);
+            const std::uint32_t length = (std::uint32_t{p[0]} << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
+            if (std::memcmp(p + 4, "IDAT", 4) == 0)
+                idat.push_back(length);
+            at += 12 + static_cast<qsizetype>(length);
+            if (std::memcmp(p + 4, "IEND", 4) == 0) {
+                EXPECT_EQ(at, png.bytes.size()) << rows << " rows: bytes after IEND";
+            }
+        }
+        ASSERT_FALSE(idat.empty());
+        for (size_t k = 0; k + 1 < idat.size(); ++k)
+            EXPECT_EQ(idat[k], 1u << 20) << rows << " rows, chunk " << k;
+        EXPECT_GT(idat.back(), 0u);
+        EXPECT_LE(idat.back(), 1u << 20);
+        EXPECT_EQ(idat.size(), rows == 150 ? 1u : 4u) << rows << " rows";
+        const ReadBack r = read_png(png.bytes);
+        ASSERT_TRUE(r.ok) << r.complaint;
+        EXPECT_EQ(r.complaint, "");
+        EXPECT_EQ(max_difference(r.pixels, noise), 0) << rows << " rows";
+    }
 }
