@@ -13,7 +13,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "colour/avx2_triples.h"
+#include "colour/avx2.h"
 #include "colour/cie_constants.h"
 
 namespace virelle {
@@ -330,11 +330,6 @@ __attribute__((target("avx2"))) void Lab_to_linear_avx2(const Lab* in, RGB* out,
         out[k] = Lab_to_linear(m, in[k]);
 }
 
-const bool g_have_avx2 = [] {
-    __builtin_cpu_init(); // may run before the C runtime's own call
-    return __builtin_cpu_supports("avx2") != 0;
-}();
-
 #endif
 
 } // namespace
@@ -351,7 +346,7 @@ bool Lab_to_linear_sRGB_avx2(std::span<const Lab> in, std::span<RGB> out)
 {
     assert(in.size() == out.size());
 #ifdef VIRELLE_HAVE_AVX2_PATH
-    if (!g_have_avx2)
+    if (!avx2::available())
         return false;
     Lab_to_linear_avx2(in.data(), out.data(), std::min(in.size(), out.size()), xyz_to_linear_srgb());
     return true;

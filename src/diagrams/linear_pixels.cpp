@@ -4,7 +4,7 @@
 #include <array>
 #include <cmath>
 
-#include "colour/avx2_triples.h"
+#include "colour/avx2.h"
 
 #include "colour/conversions.h"
 #include "diagrams/figure.h"
@@ -149,11 +149,6 @@ __attribute__((target("avx2"))) void pixels_avx2(const RGB* in, std::uint32_t* o
         out[k] = pixel_from_linear(in[k], c);
 }
 
-const bool g_have_avx2 = [] {
-    __builtin_cpu_init(); // may run before the C runtime's own call
-    return __builtin_cpu_supports("avx2") != 0;
-}();
-
 #endif
 
 } // namespace
@@ -174,7 +169,7 @@ void raster_pixels_from_linear_portable(std::span<const RGB> linear, std::span<s
 bool raster_pixels_from_linear_avx2(std::span<const RGB> linear, std::span<std::uint32_t> pixels)
 {
 #ifdef VIRELLE_HAVE_AVX2_PATH
-    if (!g_have_avx2)
+    if (!avx2::available())
         return false;
     pixels_avx2(linear.data(), pixels.data(), std::min(linear.size(), pixels.size()), curve());
     return true;

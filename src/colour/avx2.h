@@ -1,13 +1,24 @@
 #pragma once
-// Four packed triples of doubles (RGB, Lab, XYZ: twelve doubles in a row)
-// to and from three AVX2 vectors of one component each, for the loops that
-// take four colours at a time. Only for functions compiled for AVX2
-// (__attribute__((target("avx2")))); x86-64 only.
+// For the loops that take four colours at a time with AVX2 where the
+// processor has it (x86-64 only): whether it has it, and four packed triples
+// of doubles (RGB, Lab, XYZ: twelve doubles in a row) to and from three
+// vectors of one component each, for functions compiled for AVX2
+// (__attribute__((target("avx2")))).
 
 #if defined(__x86_64__)
 #include <immintrin.h>
 
 namespace virelle::avx2 {
+
+// Asked of the processor once.
+inline bool available()
+{
+    static const bool have = [] {
+        __builtin_cpu_init(); // may run before the C runtime's own call
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return have;
+}
 
 struct Triples {
     __m256d first, second, third; // e.g. r0..r3, g0..g3, b0..b3
