@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -206,9 +207,22 @@ struct Legend {
 };
 
 // x (K-1) flat cells; cell [r][c] takes the colour of vertex [r][c].
+// Values that several surfaces may hold at once, read only.
+using SharedValues = std::shared_ptr<const std::vector<double>>;
+
+inline SharedValues shared_values(std::vector<double> values)
+{
+    return std::make_shared<const std::vector<double>>(std::move(values));
+}
+
 struct ColourSurface {
     int rows = 0, cols = 0;
-    std::vector<double> x, y, z; // rows * cols each, row-major
+    // rows * cols each, row-major. x and y are shared by surfaces over the
+    // same points (the cylinder's discs hold one copy, not one each: at the
+    // largest cylinder the copies were 7 MB of fresh pages and a tenth of
+    // the run).
+    SharedValues x, y;
+    std::vector<double> z;
     std::vector<RGB> colours; // rows * cols
 
     size_t index(int row, int col) const { return static_cast<size_t>(row) * cols + col; }

@@ -19,7 +19,8 @@ DiagramFigure build_HSV_cylinder(const DiagramSettings& s)
     const std::vector<double> radii = sample_axis(0.01, 1.0, Nr);
     const std::vector<double> heights = sample_axis(0.0, 1.0, Nz);
 
-    // Positions are the same on every disc; only the height changes.
+    // Positions are the same on every disc, which all share them; only the
+    // height changes.
     const size_t layer_size = static_cast<size_t>(Nr) * Nt;
     std::vector<double> xs(layer_size), ys(layer_size);
     for (int j = 0; j < Nr; ++j)
@@ -27,6 +28,7 @@ DiagramFigure build_HSV_cylinder(const DiagramSettings& s)
             xs[static_cast<size_t>(j) * Nt + i] = radii[j] * std::cos(angles[i]);
             ys[static_cast<size_t>(j) * Nt + i] = radii[j] * std::sin(angles[i]);
         }
+    const SharedValues disc_x = shared_values(std::move(xs)), disc_y = shared_values(std::move(ys));
 
     // Each disc's colours straight into the disc, radius by angle: hue from
     // the angle, saturation from the radius, value from the height.
@@ -38,8 +40,8 @@ DiagramFigure build_HSV_cylinder(const DiagramSettings& s)
         ColourSurface layer;
         layer.rows = Nr; // radii, innermost first
         layer.cols = Nt; // angles, from the start angle
-        layer.x = xs;
-        layer.y = ys;
+        layer.x = disc_x;
+        layer.y = disc_y;
         layer.z.assign(layer_size, heights[k]);
         for (int j = 0; j < Nr; ++j)
             for (int i = 0; i < Nt; ++i)

@@ -126,7 +126,9 @@ std::unique_ptr<SolidMesh> build_mesh(const SolidPlot& plot, const RGB& backgrou
     for (const ColourSurface& s : plot.surfaces) {
         if (!well_formed(s))
             continue;
-        const size_t n = s.x.size();
+        const std::vector<double>& xs = *s.x;
+        const std::vector<double>& ys = *s.y;
+        const size_t n = xs.size();
         if (mesh->vertex_count + n >= 0xffffffffu)
             break; // beyond any figure the program builds
         const auto base = static_cast<std::uint32_t>(mesh->vertex_count);
@@ -134,7 +136,7 @@ std::unique_ptr<SolidMesh> build_mesh(const SolidPlot& plot, const RGB& backgrou
         mesh->vertex_base.push_back(base);
         mesh->vertex_count += n;
         const auto box_point = [&](size_t v) {
-            return Vec3{(s.x[v] - lo[0]) * scale[0], (s.y[v] - lo[1]) * scale[1], (s.z[v] - lo[2]) * scale[2]};
+            return Vec3{(xs[v] - lo[0]) * scale[0], (ys[v] - lo[1]) * scale[1], (s.z[v] - lo[2]) * scale[2]};
         };
         for (int r = 0; r + 1 < s.rows; ++r)
             for (int c = 0; c + 1 < s.cols; ++c) {
@@ -183,8 +185,10 @@ Projection project(const SolidMesh& mesh, const View3D& view)
     for (size_t s = 0; s < mesh.surfaces.size(); ++s) {
         const ColourSurface& surf = *mesh.surfaces[s];
         const size_t base = mesh.vertex_base[s];
-        for (size_t n = 0; n < surf.x.size(); ++n) {
-            const Projected p = cam.project(surf.x[n], surf.y[n], surf.z[n]);
+        const std::vector<double>& xs = *surf.x;
+        const std::vector<double>& ys = *surf.y;
+        for (size_t n = 0; n < xs.size(); ++n) {
+            const Projected p = cam.project(xs[n], ys[n], surf.z[n]);
             if (!(p.key < 0) || !std::isfinite(p.sx) || !std::isfinite(p.sy))
                 continue; // not in front of the eye
             sx[base + n] = static_cast<float>(p.sx);

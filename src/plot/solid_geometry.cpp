@@ -44,7 +44,7 @@ bool well_formed(const ColourSurface& s)
     if (s.rows < 0 || s.cols < 0)
         return false;
     const size_t n = static_cast<size_t>(s.rows) * static_cast<size_t>(s.cols);
-    return s.x.size() == n && s.y.size() == n && s.z.size() == n && s.colours.size() == n;
+    return s.x && s.y && s.x->size() == n && s.y->size() == n && s.z.size() == n && s.colours.size() == n;
 }
 
 Limits3 fit_limits(const std::vector<ColourSurface>& surfaces)
@@ -54,8 +54,10 @@ Limits3 fit_limits(const std::vector<ColourSurface>& surfaces)
     for (const auto& s : surfaces) {
         if (!well_formed(s))
             continue;
-        for (size_t n = 0; n < s.x.size(); ++n) {
-            const double p[3] = {s.x[n], s.y[n], s.z[n]};
+        const std::vector<double>& xs = *s.x;
+        const std::vector<double>& ys = *s.y;
+        for (size_t n = 0; n < xs.size(); ++n) {
+            const double p[3] = {xs[n], ys[n], s.z[n]};
             if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2]))
                 continue;
             for (int i = 0; i < 3; ++i) {

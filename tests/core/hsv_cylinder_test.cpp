@@ -60,8 +60,12 @@ TEST(HsvCylinder, OneSurfacePerHeightWithEveryRowAndColumn)
             EXPECT_EQ(s.rows, c.r);
             EXPECT_EQ(s.cols, c.theta);
             const size_t n = static_cast<size_t>(c.r) * c.theta;
-            EXPECT_EQ(s.x.size(), n);
-            EXPECT_EQ(s.y.size(), n);
+            ASSERT_TRUE(s.x && s.y);
+            EXPECT_EQ(s.x->size(), n);
+            EXPECT_EQ(s.y->size(), n);
+            // One copy of the discs' positions for all of them.
+            EXPECT_EQ(s.x, solid_plot(f).surfaces.front().x);
+            EXPECT_EQ(s.y, solid_plot(f).surfaces.front().y);
             EXPECT_EQ(s.z.size(), n);
             EXPECT_EQ(s.colours.size(), n);
             cells += static_cast<size_t>(s.rows - 1) * (s.cols - 1);
@@ -76,6 +80,8 @@ TEST(HsvCylinder, LayersAreDiscsFromTheLowestUp)
     for (size_t k = 0; k < solid_plot(f).surfaces.size(); ++k) {
         const ColourSurface& s = solid_plot(f).surfaces[k];
         const double height = k == 19 ? 1.0 : static_cast<double>(k) / 19;
+        const std::vector<double>& x = *s.x;
+        const std::vector<double>& y = *s.y;
         for (double z : s.z)
             ASSERT_DOUBLE_EQ(z, height) << "layer " << k;
         // Rows follow the radii (0.01 first, 1 last), columns the angles.
@@ -83,13 +89,13 @@ TEST(HsvCylinder, LayersAreDiscsFromTheLowestUp)
             const double angle = 1.6 * kPi * i / 71;
             for (int j : {0, 7, 19}) {
                 const double r = 0.01 + j * (0.99 / 19);
-                EXPECT_NEAR(s.x[s.index(j, i)], r * std::cos(angle), 1e-12);
-                EXPECT_NEAR(s.y[s.index(j, i)], r * std::sin(angle), 1e-12);
+                EXPECT_NEAR(x[s.index(j, i)], r * std::cos(angle), 1e-12);
+                EXPECT_NEAR(y[s.index(j, i)], r * std::sin(angle), 1e-12);
             }
         }
-        EXPECT_DOUBLE_EQ(s.x[s.index(0, 0)], 0.01);
-        EXPECT_DOUBLE_EQ(s.y[s.index(19, 0)], 0.0);
-        EXPECT_NEAR(std::atan2(s.y[s.index(19, 71)], s.x[s.index(19, 71)]), 1.6 * kPi - 2 * kPi, 1e-12);
+        EXPECT_DOUBLE_EQ(x[s.index(0, 0)], 0.01);
+        EXPECT_DOUBLE_EQ(y[s.index(19, 0)], 0.0);
+        EXPECT_NEAR(std::atan2(y[s.index(19, 71)], x[s.index(19, 71)]), 1.6 * kPi - 2 * kPi, 1e-12);
     }
 }
 
@@ -145,10 +151,12 @@ TEST(HsvCylinder, EqualAnglesCollapseEachDiscOntoOneRay)
     ASSERT_EQ(solid_plot(f).surfaces.size(), 20u);
     for (const ColourSurface& s : solid_plot(f).surfaces) {
         ASSERT_EQ(s.cols, 72);
+        const std::vector<double>& x = *s.x;
+        const std::vector<double>& y = *s.y;
         for (int j = 0; j < s.rows; ++j)
             for (int i = 1; i < s.cols; ++i) {
-                EXPECT_EQ(s.x[s.index(j, i)], s.x[s.index(j, 0)]);
-                EXPECT_EQ(s.y[s.index(j, i)], s.y[s.index(j, 0)]);
+                EXPECT_EQ(x[s.index(j, i)], x[s.index(j, 0)]);
+                EXPECT_EQ(y[s.index(j, i)], y[s.index(j, 0)]);
                 EXPECT_EQ(s.colours[s.index(j, i)], s.colours[s.index(j, 0)]);
             }
     }

@@ -50,14 +50,26 @@ ColourSurface plane(double z, RGB colour, int n = 1)
 {
     ColourSurface s;
     s.rows = s.cols = n + 1;
+    std::vector<double> x, y;
     for (int r = 0; r <= n; ++r)
         for (int c = 0; c <= n; ++c) {
-            s.x.push_back(static_cast<double>(c) / n);
-            s.y.push_back(static_cast<double>(r) / n);
+            x.push_back(static_cast<double>(c) / n);
+            y.push_back(static_cast<double>(r) / n);
             s.z.push_back(z);
             s.colours.push_back(colour);
         }
+    s.x = shared_values(std::move(x));
+    s.y = shared_values(std::move(y));
     return s;
+}
+
+// Shared values with a change made to a copy of them.
+template <typename Change>
+SharedValues changed(const SharedValues& values, Change change)
+{
+    std::vector<double> copy = *values;
+    change(copy);
+    return shared_values(std::move(copy));
 }
 
 DiagramFigure solid(std::vector<ColourSurface> surfaces)
@@ -278,7 +290,7 @@ TEST(SolidArea, VectorTargetsGetShapes)
 TEST(SolidArea, BadInputNeverCrashes)
 {
     ColourSurface holes = plane(0.5, {0.2, 0.4, 0.6}, 8);
-    holes.x[10] = kNaN;
+    holes.x = changed(holes.x, [](std::vector<double>& x) { x[10] = kNaN; });
     holes.z[20] = std::numeric_limits<double>::infinity();
     holes.colours[30] = {kNaN, 0, 0};
     holes.colours[40] = {2, -1, 0.5}; // out of range: clipped when painted
@@ -286,12 +298,12 @@ TEST(SolidArea, BadInputNeverCrashes)
     short_arrays.z.pop_back();
     ColourSurface one_row = plane(0, {1, 0, 0}, 3);
     one_row.rows = 1;
-    one_row.cols = static_cast<int>(one_row.x.size());
+    one_row.cols = static_cast<int>(one_row.x->size());
     ColourSurface all_nan = plane(0, {1, 0, 0}, 2);
-    std::fill(all_nan.x.begin(), all_nan.x.end(), kNaN);
+    all_nan.x = changed(all_nan.x, [](std::vector<double>& x) { std::fill(x.begin(), x.end(), kNaN); });
     ColourSurface huge = plane(0, {0, 1, 0}, 2);
-    huge.x[0] = 1e300;
-    huge.y[4] = -1e300;
+    huge.x = changed(huge.x, [](std::vector<double>& x) { x[0] = 1e300; });
+    huge.y = changed(huge.y, [](std::vector<double>& y) { y[4] = -1e300; });
     ColourSurface overflow = plane(0, {0, 1, 0}, 2);
     overflow.z[0] = std::numeric_limits<double>::max();
     overflow.z[1] = -std::numeric_limits<double>::max();
@@ -457,7 +469,7 @@ TEST(SolidArea, TextBoxesHoldThePaintedText)
     DiagramFigure fig = solid({plane(0, {0, 0, 1}, 4)});
     SolidPlot& plot = solid_plot(fig);
     for (size_t n = 0; n < plot.surfaces[0].z.size(); ++n)
-        plot.surfaces[0].z[n] = 5e6 * plot.surfaces[0].x[n];
+        plot.surfaces[0].z[n] = 5e6 * (*plot.surfaces[0].x)[n];
     plot.x_label = "Saturation";
     plot.y_label = "Saturation";
     plot.z_label = "Value";

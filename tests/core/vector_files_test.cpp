@@ -64,13 +64,16 @@ ColourSurface plane(double z, int n, const std::function<RGB(int, int)>& colour)
 {
     ColourSurface s;
     s.rows = s.cols = n + 1;
+    std::vector<double> x, y;
     for (int r = 0; r <= n; ++r)
         for (int c = 0; c <= n; ++c) {
-            s.x.push_back(static_cast<double>(c) / n);
-            s.y.push_back(static_cast<double>(r) / n);
+            x.push_back(static_cast<double>(c) / n);
+            y.push_back(static_cast<double>(r) / n);
             s.z.push_back(z);
             s.colours.push_back(colour(std::min(r, n - 1), std::min(c, n - 1)));
         }
+    s.x = shared_values(std::move(x));
+    s.y = shared_values(std::move(y));
     return s;
 }
 
