@@ -22,13 +22,6 @@ namespace virelle::exporting {
 
 namespace {
 
-EncodeResult failure(std::string why)
-{
-    return encode_failure(std::move(why));
-}
-
-const char* const kNoMemory = kNoMemoryToEncode;
-
 // The picture as opaque 32-bit pixels, 0xffRRGGBB in native byte order.
 QImage as_rgb32(const QImage& image)
 {
@@ -171,7 +164,7 @@ try {
     image = QImage(); // img holds the only reference when the caller gave it up
     const int w = img.width(), h = img.height();
     if (w <= 0 || h <= 0)
-        return failure("the picture is empty");
+        return encode_failure("the picture is empty");
 
     // Filtered rows: a filter-type byte, then R, G, B minus the pixel above.
     // Row y goes to y * stride of the picture's own memory: never beyond the
@@ -216,13 +209,13 @@ try {
     const bool compressed = append_idat(out, bits, stride * static_cast<size_t>(h), level);
     img = QImage();
     if (!compressed)
-        return failure("the picture could not be compressed");
+        return encode_failure("the picture could not be compressed");
     put_chunk(out, "IEND", nullptr, 0);
     out.squeeze(); // gives back the room the stream did not fill
     r.ok = true;
     return r;
 } catch (const std::bad_alloc&) {
-    return failure(kNoMemory);
+    return encode_failure(kNoMemoryToEncode);
 }
 
 // ---- JPEG and TIFF: in the formats module (export/format_module.h) --------
@@ -232,10 +225,10 @@ try {
     std::string why;
     const FormatModule* formats = format_module(why);
     if (!formats)
-        return failure("JPEG: " + why);
+        return encode_failure("JPEG: " + why);
     return formats->encode_jpeg(as_rgb32(image), dpi, srgb_icc_profile());
 } catch (const std::bad_alloc&) {
-    return failure(kNoMemory);
+    return encode_failure(kNoMemoryToEncode);
 }
 
 EncodeResult encode_tiff(const QImage& image, double dpi)
@@ -243,10 +236,10 @@ try {
     std::string why;
     const FormatModule* formats = format_module(why);
     if (!formats)
-        return failure("TIFF: " + why);
+        return encode_failure("TIFF: " + why);
     return formats->encode_tiff(as_rgb32(image), dpi, srgb_icc_profile());
 } catch (const std::bad_alloc&) {
-    return failure(kNoMemory);
+    return encode_failure(kNoMemoryToEncode);
 }
 
 } // namespace virelle::exporting

@@ -28,17 +28,6 @@
 
 namespace virelle::exporting {
 
-namespace {
-
-EncodeResult failure(std::string why)
-{
-    return encode_failure(std::move(why));
-}
-
-const char* const kNoMemory = kNoMemoryToEncode;
-
-} // namespace
-
 // ---- JPEG -----------------------------------------------------------------
 
 namespace {
@@ -66,7 +55,7 @@ void jpeg_fail(j_common_ptr c)
     char text[JMSG_LENGTH_MAX] = {};
     (*c->err->format_message)(c, text);
     JpegWrite& s = state_of(c);
-    s.error = c->err->msg_code == JERR_OUT_OF_MEMORY ? kNoMemory : std::string("JPEG: ") + text;
+    s.error = c->err->msg_code == JERR_OUT_OF_MEMORY ? kNoMemoryToEncode : std::string("JPEG: ") + text;
     std::longjmp(s.jump, 1);
 }
 
@@ -143,9 +132,9 @@ bool run_jpeg(JpegWrite& s, const QImage& img, double dpi)
 EncodeResult jpeg_file(const QImage& img, double dpi, std::span<const unsigned char> icc)
 try {
     if (img.width() <= 0 || img.height() <= 0)
-        return failure("the picture is empty");
+        return encode_failure("the picture is empty");
     if (img.width() > JPEG_MAX_DIMENSION || img.height() > JPEG_MAX_DIMENSION)
-        return failure("the picture is too large for a JPEG file (at most 65500 pixels a side)");
+        return encode_failure("the picture is too large for a JPEG file (at most 65500 pixels a side)");
     auto s = std::make_unique<JpegWrite>();
     s->row.resize(static_cast<size_t>(img.width()) * 3); // before libjpeg holds anything
     s->cinfo.err = jpeg_std_error(&s->errors);
@@ -157,13 +146,13 @@ try {
     s->dest.empty_output_buffer = dest_grow;
     s->dest.term_destination = dest_term;
     if (!run_jpeg(*s, img, dpi))
-        return failure(s->error);
+        return encode_failure(s->error);
     EncodeResult r;
     r.bytes = QByteArray(reinterpret_cast<const char*>(s->bytes.data()), static_cast<qsizetype>(s->bytes.size()));
     r.ok = true;
     return r;
 } catch (const std::bad_alloc&) {
-    return failure(kNoMemory);
+    return encode_failure(kNoMemoryToEncode);
 }
 
 // ---- TIFF -----------------------------------------------------------------
@@ -267,7 +256,7 @@ EncodeResult tiff_file(const QImage& img, double dpi, std::span<const unsigned c
 try {
     const int w = img.width(), h = img.height();
     if (w <= 0 || h <= 0)
-        return failure("the picture is empty");
+        return encode_failure("the picture is empty");
     MemoryFile file;
     TiffOptions options;
     if (!options.o)
@@ -277,7 +266,7 @@ try {
     TIFF* tif = TIFFClientOpenExt("picture", "w", &file, mem_read, mem_write, mem_seek, mem_close, mem_size, mem_map,
                                   mem_unmap, options.o);
     if (!tif)
-        return failure(file.error.empty() ? std::string("TIFF: the file could not be started") : file.error);
+        return encode_failure(file.error.empty() ? std::string("TIFF: the file could not be started") : file.error);
 
     const auto res = static_cast<float>(dpi);
     bool ok = TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(w)) &&
@@ -304,15 +293,15 @@ try {
     ok = ok && TIFFFlush(tif) == 1;
     TIFFClose(tif);
     if (file.failed)
-        return failure(kNoMemory);
+        return encode_failure(kNoMemoryToEncode);
     if (!ok || !file.error.empty())
-        return failure(file.error.empty() ? std::string("TIFF: the file could not be written") : file.error);
+        return encode_failure(file.error.empty() ? std::string("TIFF: the file could not be written") : file.error);
     EncodeResult r;
     r.bytes = QByteArray(file.data.data(), static_cast<qsizetype>(file.data.size()));
     r.ok = true;
     return r;
 } catch (const std::bad_alloc&) {
-    return failure(kNoMemory);
+    return encode_failure(kNoMemoryToEncode);
 }
 
 QPaintDevice* new_svg(QIODevice* out, int dpi, QSize size, const QString& title)
