@@ -8,6 +8,7 @@
 #include "app/retry_loop.h"
 #include "app/timing_probe.h"
 #include "form/app_icon.h"
+#include "memory/heap_pages.h"
 #include "settings/diagram_settings.h"
 
 namespace {
@@ -28,6 +29,7 @@ std::string render_path()
 int main(int argc, char** argv)
 {
     virelle::timing::start();
+    virelle::memory::start_heap_on_huge_page();
     // --help and --version open no window and need no licence notice.
     const virelle::CommandLine command_line = virelle::read_command_line(argc, argv);
     if (command_line.action == virelle::CommandLine::Action::Help) {

@@ -29,6 +29,7 @@
 #include "diagrams/overlays.h"
 #include "diagrams/points_file.h"
 #include "export/write_figure.h"
+#include "memory/heap_pages.h"
 #include "plot/figure_renderer.h"
 #include "render_cli/arguments.h"
 #include "render_cli/figure_fonts.h"
@@ -853,6 +854,7 @@ int run_jobs(const QCommandLineParser& parser, char* program)
 
 int main(int argc, char** argv)
 {
+    virelle::memory::start_heap_on_huge_page();
     QCommandLineParser parser;
     add_options(parser);
     const bool parsed = parser.parse(cli::argument_texts(argc, argv));

@@ -1,6 +1,7 @@
 // Large blocks: mapped on their own, aligned to 2 MiB and advised to take
 // huge pages over their whole 2 MiB stretches; told apart from the C
-// library's blocks when freed; pictures on them behave as any other.
+// library's blocks when freed; pictures on them behave as any other. And the
+// C library's heap, arranged to go on in a huge page.
 
 #include <algorithm>
 #include <cerrno>
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include "memory/heap_pages.h"
 #include "memory/large_blocks.h"
 
 using namespace virelle;
@@ -241,4 +243,60 @@ TEST(LargeBlocks, PicturesOnThemPaintCopyAndOutliveTheirCopies)
         EXPECT_EQ(detached.pixel(12, 12), qRgb(255, 0, 0));
     }
     EXPECT_TRUE(memory::new_image(QSize(0, 10), QImage::Format_RGB32).isNull());
+}
+
+// Run in a child process: the arrangement lasts for the process, and the
+// suite's own heap should stay as it is.
+TEST(HeapPages, TheHeapGoesOnFromAnAdvisedHugePage)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || !defined(__GLIBC__)
+    GTEST_SKIP() << "only the C library's own allocator is arranged";
+#endif
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        auto* stretch = static_cast<unsigned char*>(memory::start_heap_on_huge_page());
+        if (!stretch)
+            _exit(2);
+        if (reinterpret_cast<std::uintptr_t>(stretch) % kHugePage != 0)
+            _exit(3);
+        // Advised over exactly the stretch.
+        if (!advised_huge(stretch) || !advised_huge(stretch + kHugePage - 1) || advised_huge(stretch - 1) ||
+            advised_huge(stretch + kHugePage))
+            _exit(4);
+        if (memory::start_heap_on_huge_page() != nullptr)
+            _exit(5); // only the first call acts
+        // The first block the heap's top gives is the stretch's start (blocks
+        // before it may come from free ones elsewhere), and blocks there hold
+        // what is put in them.
+        std::vector<unsigned char*> blocks;
+        bool found = false;
+        for (int i = 0; i < 64 && !found; ++i) {
+            blocks.push_back(static_cast<unsigned char*>(std::malloc(100 << 10)));
+            found = blocks.back() == stretch;
+        }
+        if (!found)
+            _exit(6);
+        for (std::size_t i = 0; i < blocks.size(); ++i)
+            std::fill_n(blocks[i], 100 << 10, static_cast<unsigned char>(i + 1));
+        for (std::size_t i = 0; i < blocks.size(); ++i)
+            if (blocks[i][0] != i + 1 || blocks[i][(100 << 10) - 1] != i + 1)
+                _exit(7);
+        for (unsigned char* b : blocks)
+            std::free(b);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    const char* const why[] = {"",
+                               "",
+                               "the heap was not arranged",
+                               "the stretch is not on a 2 MiB boundary",
+                               "the stretch is not what is advised",
+                               "a second call acted again",
+                               "the heap's top did not give the stretch's start",
+                               "blocks lost what was put in them"};
+    const int code = WEXITSTATUS(status);
+    EXPECT_EQ(code, 0) << (code > 0 && code < 8 ? why[code] : "");
 }
