@@ -31,6 +31,7 @@ constexpr std::size_t kMinChunk = 32;
 constexpr std::size_t kPiece = std::size_t{64} << 10;
 constexpr std::size_t kGapPiece = std::size_t{120} << 10;
 constexpr std::size_t kMostPieces = 64;
+constexpr int kDefaultTopPad = 128 << 10; // glibc's own
 
 std::uintptr_t address(const void* p)
 {
@@ -58,6 +59,10 @@ void* arrange()
     // the top's alignment, when the heap next grows.
     if (mallopt(M_TOP_PAD, static_cast<int>(2 * kHugePage + kPiece)) != 1)
         return nullptr;
+    const auto give_up = [] {
+        mallopt(M_TOP_PAD, kDefaultTopPad);
+        return nullptr;
+    };
     const std::uintptr_t end_before = heap_end();
     std::array<void*, kMostPieces> pieces{};
     std::size_t taken = 0;
@@ -77,21 +82,22 @@ void* arrange()
         std::sort(by_address.begin(), last, [](void* a, void* b) { return address(a) < address(b); });
         std::size_t low = taken - 1;
         // An in-use chunk's usable size is its size less one size field.
-        while (low > 0 && address(by_address[low - 1]) + malloc_usable_size(by_address[low - 1]) +
-                                  sizeof(std::size_t) == address(by_address[low]))
+        while (low > 0 &&
+               address(by_address[low - 1]) + malloc_usable_size(by_address[low - 1]) + sizeof(std::size_t) ==
+                   address(by_address[low]))
             --low;
         top = address(by_address[low]) - kHeader;
     }
     for (std::size_t i = taken; i-- > 0;)
         std::free(pieces[i]);
     if (!grew || top == 0)
-        return nullptr;
+        return give_up();
 
     // The stretch starts past the page that holds the top's header, and the
     // blocks of the gap below it make the next block start on it.
     const std::uintptr_t stretch = (top + 2 * 4096 + kHugePage - 1) & ~(kHugePage - 1);
     if (stretch + kHugePage > heap_end())
-        return nullptr;
+        return give_up();
     std::uintptr_t at = top;
     std::size_t held = 0;
     bool placed = true;
@@ -100,7 +106,8 @@ void* arrange()
         const std::size_t pieces_left = (left + kGapPiece - 1) / kGapPiece;
         // Even pieces of 16-byte multiples, the last taking what remains, none
         // below the smallest chunk.
-        std::size_t chunk = pieces_left == 1 ? left : std::max<std::size_t>(left / pieces_left & ~std::size_t{15}, kMinChunk);
+        const std::size_t chunk =
+            pieces_left == 1 ? left : std::max<std::size_t>((left / pieces_left) & ~std::size_t{15}, kMinChunk);
         if (held == gap_blocks.size()) {
             placed = false;
             break;
@@ -120,7 +127,7 @@ void* arrange()
     if (!placed) {
         while (held > 0)
             std::free(gap_blocks[--held]);
-        return nullptr;
+        return give_up();
     }
     // The top may now shrink to one stretch beyond its start, no further.
     mallopt(M_TOP_PAD, static_cast<int>(kHugePage + kPiece));

@@ -20,9 +20,9 @@
 namespace virelle::memory {
 
 // The start of the 2 MiB stretch the heap's next blocks come from, or
-// nullptr when the heap could not be arranged (then only the top pad is
-// larger). Only the first call does anything; call it first in main,
-// before any other thread starts.
+// nullptr when the heap could not be arranged (then the heap goes on as
+// before, but for the mmap threshold). Only the first call does anything;
+// call it first in main, before any other thread starts.
 void* start_heap_on_huge_page() noexcept;
 
 } // namespace virelle::memory
