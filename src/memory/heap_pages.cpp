@@ -55,9 +55,9 @@ std::array<void*, 32> gap_blocks{};
 
 void* arrange()
 {
-    // Room for a whole aligned stretch beyond the top of the heap, whatever
-    // the top's alignment, when the heap next grows.
-    if (mallopt(M_TOP_PAD, static_cast<int>(2 * kHugePage + kPiece)) != 1)
+    // Room for a whole aligned stretch beyond the heap's end, whatever its
+    // alignment, when the heap next grows (by this less what its top held).
+    if (mallopt(M_TOP_PAD, static_cast<int>(2 * kHugePage + 8 * kPiece)) != 1)
         return nullptr;
     const auto give_up = [] {
         mallopt(M_TOP_PAD, kDefaultTopPad);
@@ -74,8 +74,9 @@ void* arrange()
     }
     const bool grew = heap_end() != end_before;
     // The pieces carved from the top lie side by side up to the last one;
-    // given back, they are the top again, from the lowest of them.
-    std::uintptr_t top = 0;
+    // given back, they are the top again, from the lowest of them. Past the
+    // last one the allocator wrote the top's header: the highest page touched.
+    std::uintptr_t top = 0, touched = 0;
     if (grew && taken > 0) {
         std::array<void*, kMostPieces> by_address = pieces;
         const auto last = by_address.begin() + static_cast<std::ptrdiff_t>(taken);
@@ -87,15 +88,19 @@ void* arrange()
                    address(by_address[low]))
             --low;
         top = address(by_address[low]) - kHeader;
+        touched = address(by_address[taken - 1]) + malloc_usable_size(by_address[taken - 1]) + kHeader;
     }
     for (std::size_t i = taken; i-- > 0;)
         std::free(pieces[i]);
     if (!grew || top == 0)
         return give_up();
 
-    // The stretch starts past the page that holds the top's header, and the
+    // A huge page can only come to a stretch none of whose pages is there
+    // yet: it starts past the heap's end before it grew (the top below may
+    // hold pages used before) and past every page touched since, and the
     // blocks of the gap below it make the next block start on it.
-    const std::uintptr_t stretch = (top + 2 * 4096 + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t fresh = std::max({top, touched, end_before});
+    const std::uintptr_t stretch = (fresh + 2 * 4096 + kHugePage - 1) & ~(kHugePage - 1);
     if (stretch + kHugePage > heap_end())
         return give_up();
     std::uintptr_t at = top;

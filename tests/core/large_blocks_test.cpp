@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <malloc.h>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -245,58 +246,155 @@ TEST(LargeBlocks, PicturesOnThemPaintCopyAndOutliveTheirCopies)
     EXPECT_TRUE(memory::new_image(QSize(0, 10), QImage::Format_RGB32).isNull());
 }
 
-// Run in a child process: the arrangement lasts for the process, and the
-// suite's own heap should stay as it is.
-TEST(HeapPages, TheHeapGoesOnFromAnAdvisedHugePage)
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+namespace {
+
+std::uintptr_t heap_top()
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || !defined(__GLIBC__)
-    GTEST_SKIP() << "only the C library's own allocator is arranged";
-#endif
-    const pid_t child = fork();
-    ASSERT_NE(child, -1);
-    if (child == 0) {
-        auto* stretch = static_cast<unsigned char*>(memory::start_heap_on_huge_page());
-        if (!stretch)
-            _exit(2);
-        if (reinterpret_cast<std::uintptr_t>(stretch) % kHugePage != 0)
-            _exit(3);
-        // Advised over exactly the stretch.
-        if (!advised_huge(stretch) || !advised_huge(stretch + kHugePage - 1) || advised_huge(stretch - 1) ||
-            advised_huge(stretch + kHugePage))
-            _exit(4);
-        if (memory::start_heap_on_huge_page() != nullptr)
-            _exit(5); // only the first call acts
-        // The first block the heap's top gives is the stretch's start (blocks
-        // before it may come from free ones elsewhere), and blocks there hold
-        // what is put in them.
-        std::vector<unsigned char*> blocks;
-        bool found = false;
-        for (int i = 0; i < 64 && !found; ++i) {
-            blocks.push_back(static_cast<unsigned char*>(std::malloc(100 << 10)));
-            found = blocks.back() == stretch;
-        }
-        if (!found)
-            _exit(6);
-        for (std::size_t i = 0; i < blocks.size(); ++i)
-            std::fill_n(blocks[i], 100 << 10, static_cast<unsigned char>(i + 1));
-        for (std::size_t i = 0; i < blocks.size(); ++i)
-            if (blocks[i][0] != i + 1 || blocks[i][(100 << 10) - 1] != i + 1)
-                _exit(7);
-        for (unsigned char* b : blocks)
-            std::free(b);
-        _exit(0);
+    return reinterpret_cast<std::uintptr_t>(sbrk(0)) - mallinfo2().keepcost;
+}
+
+// Takes blocks from the heap until its top starts `below` bytes under a
+// 2 MiB boundary (blocks that come from free ones elsewhere move nothing).
+bool top_below_boundary(std::size_t below)
+{
+    for (int i = 0; i < 4000; ++i) {
+        const std::uintptr_t top = heap_top();
+        const std::uintptr_t target = ((top + below + kHugePage - 1) & ~(kHugePage - 1)) - below;
+        std::size_t step = target - top;
+        if (step == 0)
+            return true;
+        if (step < 64)
+            step += kHugePage; // too short for a block: aim at the next boundary
+        // Chunks of 16-byte multiples, never leaving less than a chunk to go.
+        std::size_t chunk = std::min<std::size_t>(step, 64 << 10);
+        if (step - chunk != 0 && step - chunk < 64)
+            chunk -= 64;
+        if (!std::malloc(chunk - sizeof(std::size_t)))
+            return false;
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
+    return false;
+}
+
+std::string thp_setting()
+{
+    std::ifstream f("/sys/kernel/mm/transparent_hugepage/enabled");
+    std::string s;
+    std::getline(f, s);
+    return s;
+}
+
+long vmstat(const std::string& name)
+{
+    std::ifstream f("/proc/vmstat");
+    std::string key;
+    long value = 0;
+    while (f >> key >> value)
+        if (key == name)
+            return value;
+    return -1;
+}
+
+long anon_huge_kib_at(const void* at)
+{
+    std::ifstream smaps("/proc/self/smaps");
+    std::string line;
+    bool inside = false;
+    const auto a = reinterpret_cast<std::uintptr_t>(at);
+    while (std::getline(smaps, line)) {
+        std::uintptr_t lo = 0, hi = 0;
+        char dash = 0;
+        std::istringstream range(line);
+        if (range >> std::hex >> lo >> dash >> hi && dash == '-') {
+            inside = lo <= a && a < hi;
+            continue;
+        }
+        if (inside && line.rfind("AnonHugePages:", 0) == 0)
+            return std::stol(line.substr(14));
+    }
+    return -1;
+}
+
+// In a child process (the arrangement lasts for the process, and the
+// suite's own heap should stay as it is): 0, or what went wrong.
+int arranged_heap_check(std::size_t below)
+{
+    // Taken before: any block taken from the heap after the call lies in the
+    // stretch.
+    static unsigned char resident[kHugePage / 4096];
+    if (!top_below_boundary(below))
+        return 1;
+    auto* stretch = static_cast<unsigned char*>(memory::start_heap_on_huge_page());
+    if (!stretch)
+        return 2;
+    if (reinterpret_cast<std::uintptr_t>(stretch) % kHugePage != 0)
+        return 3;
+    // A huge page comes only where no page of the stretch is there yet.
+    if (mincore(stretch, kHugePage, resident) != 0 ||
+        std::any_of(std::begin(resident), std::end(resident), [](unsigned char r) { return r & 1; }))
+        return 5;
+    if (!advised_huge(stretch) || !advised_huge(stretch + kHugePage - 1) || advised_huge(stretch - 1) ||
+        advised_huge(stretch + kHugePage))
+        return 4;
+    if (memory::start_heap_on_huge_page() != nullptr)
+        return 6; // only the first call acts
+    // The first block the heap's top gives starts the stretch (blocks before
+    // it may come from free ones elsewhere), and blocks hold what is put in.
+    const long fallbacks = vmstat("thp_fault_fallback");
+    std::vector<unsigned char*> blocks;
+    bool found = false;
+    for (int i = 0; i < 64 && !found; ++i) {
+        blocks.push_back(static_cast<unsigned char*>(std::malloc(100 << 10)));
+        found = blocks.back() == stretch;
+    }
+    if (!found)
+        return 7;
+    for (std::size_t i = 0; i < blocks.size(); ++i)
+        std::fill_n(blocks[i], 100 << 10, static_cast<unsigned char>(i + 1));
+    for (std::size_t i = 0; i < blocks.size(); ++i)
+        if (blocks[i][0] != i + 1 || blocks[i][(100 << 10) - 1] != i + 1)
+            return 8;
+    // Where the kernel gives huge pages on advice and had one to give.
+    if (thp_setting().find("[never]") == std::string::npos && vmstat("thp_fault_fallback") == fallbacks &&
+        anon_huge_kib_at(stretch) <= 0)
+        return 9;
+    for (unsigned char* b : blocks)
+        std::free(b);
+    return 0;
+}
+
+} // namespace
+#endif
+
+TEST(HeapPages, TheHeapGoesOnFromAHugePage)
+{
+#if !defined(__GLIBC__) || defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "only the C library's own allocator is arranged";
+#else
     const char* const why[] = {"",
-                               "",
+                               "the test could not move the heap's top",
                                "the heap was not arranged",
                                "the stretch is not on a 2 MiB boundary",
                                "the stretch is not what is advised",
+                               "a page of the stretch is there already",
                                "a second call acted again",
                                "the heap's top did not give the stretch's start",
-                               "blocks lost what was put in them"};
-    const int code = WEXITSTATUS(status);
-    EXPECT_EQ(code, 0) << (code > 0 && code < 8 ? why[code] : "");
+                               "blocks lost what was put in them",
+                               "the stretch took no huge page"};
+    // The heap's top just under a boundary, where growing the heap touches
+    // pages beyond it, and farther down.
+    for (const std::size_t below : {std::size_t{4096}, std::size_t{40} << 10, std::size_t{100} << 10,
+                                    std::size_t{200} << 10, std::size_t{1} << 20}) {
+        const pid_t child = fork();
+        ASSERT_NE(child, -1);
+        if (child == 0)
+            _exit(arranged_heap_check(below));
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << below;
+        const int code = WEXITSTATUS(status);
+        EXPECT_EQ(code, 0) << "top " << below
+                           << " bytes under a boundary: " << (code > 0 && code < 10 ? why[code] : "");
+    }
+#endif
 }
