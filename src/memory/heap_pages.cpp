@@ -24,14 +24,12 @@ namespace {
 // glibc's chunk layout on 64-bit systems: a block's chunk starts 16 bytes
 // before it, chunks are multiples of 16 and at least 32 bytes.
 constexpr std::uintptr_t kHeader = 16;
-constexpr std::size_t kMinChunk = 32;
 // Below the allocator's mmap threshold (at least 128 KiB), so that these
-// come from the heap. Each block of the gap touches the page of its header:
-// the larger they are, the fewer.
+// come from the heap.
 constexpr std::size_t kPiece = std::size_t{64} << 10;
-constexpr std::size_t kGapPiece = std::size_t{120} << 10;
 constexpr std::size_t kMostPieces = 64;
 constexpr int kDefaultTopPad = 128 << 10; // glibc's own
+constexpr int kDefaultMmapThreshold = 128 << 10; // glibc's first
 
 std::uintptr_t address(const void* p)
 {
@@ -49,9 +47,9 @@ std::size_t request_for(std::size_t chunk)
     return chunk - sizeof(std::size_t);
 }
 
-// Held for the life of the process: freed, they would be the heap's next
+// Held for the life of the process: freed, it would be the heap's next
 // blocks again, below the boundary.
-std::array<void*, 32> gap_blocks{};
+void* gap_block = nullptr;
 
 void* arrange()
 {
@@ -97,41 +95,22 @@ void* arrange()
 
     // A huge page can only come to a stretch none of whose pages is there
     // yet: it starts past the heap's end before it grew (the top below may
-    // hold pages used before) and past every page touched since, and the
-    // blocks of the gap below it make the next block start on it.
+    // hold pages used before) and past every page touched since; a block
+    // over the gap below it makes the next block start on it.
     const std::uintptr_t fresh = std::max({top, touched, end_before});
     const std::uintptr_t stretch = (fresh + 2 * 4096 + kHugePage - 1) & ~(kHugePage - 1);
     if (stretch + kHugePage > heap_end())
         return give_up();
-    std::uintptr_t at = top;
-    std::size_t held = 0;
-    bool placed = true;
-    while (at < stretch - kHeader) {
-        const std::size_t left = stretch - kHeader - at;
-        const std::size_t pieces_left = (left + kGapPiece - 1) / kGapPiece;
-        // Even pieces of 16-byte multiples, the last taking what remains, none
-        // below the smallest chunk.
-        const std::size_t chunk =
-            pieces_left == 1 ? left : std::max<std::size_t>((left / pieces_left) & ~std::size_t{15}, kMinChunk);
-        if (held == gap_blocks.size()) {
-            placed = false;
-            break;
-        }
-        void* block = std::malloc(request_for(chunk));
-        if (!block) {
-            placed = false;
-            break;
-        }
-        gap_blocks[held++] = block;
-        if (address(block) - kHeader != at) { // not from the top: the heap is not as expected
-            placed = false;
-            break;
-        }
-        at += chunk;
-    }
-    if (!placed) {
-        while (held > 0)
-            std::free(gap_blocks[--held]);
+    // One block, never touched, holds the gap: taken from the heap with the
+    // mmap threshold raised for it, and set back to glibc's first value
+    // (after the top pad it would not rise any more anyway).
+    const std::size_t gap = stretch - kHeader - top;
+    mallopt(M_MMAP_THRESHOLD, static_cast<int>(gap + kHugePage));
+    gap_block = std::malloc(request_for(gap));
+    mallopt(M_MMAP_THRESHOLD, kDefaultMmapThreshold);
+    if (!gap_block || address(gap_block) - kHeader != top) { // not from the top: the heap is not as expected
+        std::free(gap_block);
+        gap_block = nullptr;
         return give_up();
     }
     // The top may now shrink to one stretch beyond its start, no further.

@@ -12,8 +12,8 @@
 //
 // With glibc's allocator only: it grows the heap once with a larger top
 // pad (mallopt(M_TOP_PAD); the allocator then keeps its mmap threshold at
-// 128 KiB instead of raising it as large blocks are freed), and holds
-// never-touched blocks below the boundary so that the next blocks start on
+// 128 KiB instead of raising it as large blocks are freed), and holds a
+// never-touched block below the boundary so that the next blocks start on
 // it. Elsewhere (another C library, the sanitizers' allocators) it does
 // nothing. It changes where blocks lie, never what they hold.
 
