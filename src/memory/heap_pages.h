@@ -5,10 +5,11 @@
 // vectors) comes from the C library's heap, which grows a 4 KiB page at a
 // time. On the virtual machines we run on each such page costs 12-15 us at
 // its first touch: the fixed-cost figure takes about 350 of them after
-// main, the cylinder at its defaults about 670. A huge page of 2 MiB costs
-// about as much as a dozen of them. So each program, first thing in main,
-// has the heap's next 2 MiB start on a 2 MiB boundary and advises it to
-// take a huge page (MADV_HUGEPAGE, which the kernel's "madvise" mode needs).
+// main, the cylinder at its defaults about 670. A huge page of 2 MiB took
+// 0.1-0.9 ms here, as much as 5 to 60 of them. So each program, first
+// thing in main, has the heap's next 2 MiB start on a 2 MiB boundary and
+// advises it to take a huge page (MADV_HUGEPAGE, which the kernel's
+// "madvise" mode needs).
 //
 // With glibc's allocator only: it grows the heap once with a larger top
 // pad (mallopt(M_TOP_PAD); the allocator then keeps its mmap threshold at
