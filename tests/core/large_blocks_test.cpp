@@ -32,8 +32,9 @@ using memory::kHugePage;
 
 namespace {
 
-// The VmFlags of the mapping of /proc/self/smaps that holds `at`.
-std::string vm_flags_at(const void* at)
+// The line of /proc/self/smaps that starts with `field` ("VmFlags:") for
+// the mapping that holds `at`.
+std::string smaps_line_at(const void* at, const std::string& field)
 {
     std::ifstream smaps("/proc/self/smaps");
     std::string line;
@@ -47,7 +48,7 @@ std::string vm_flags_at(const void* at)
             inside = lo <= a && a < hi;
             continue;
         }
-        if (inside && line.rfind("VmFlags:", 0) == 0)
+        if (inside && line.rfind(field, 0) == 0)
             return line;
     }
     return {};
@@ -55,7 +56,7 @@ std::string vm_flags_at(const void* at)
 
 bool advised_huge(const void* at)
 {
-    return vm_flags_at(at).find(" hg") != std::string::npos;
+    return smaps_line_at(at, "VmFlags:").find(" hg") != std::string::npos;
 }
 
 } // namespace
@@ -297,22 +298,8 @@ long vmstat(const std::string& name)
 
 long anon_huge_kib_at(const void* at)
 {
-    std::ifstream smaps("/proc/self/smaps");
-    std::string line;
-    bool inside = false;
-    const auto a = reinterpret_cast<std::uintptr_t>(at);
-    while (std::getline(smaps, line)) {
-        std::uintptr_t lo = 0, hi = 0;
-        char dash = 0;
-        std::istringstream range(line);
-        if (range >> std::hex >> lo >> dash >> hi && dash == '-') {
-            inside = lo <= a && a < hi;
-            continue;
-        }
-        if (inside && line.rfind("AnonHugePages:", 0) == 0)
-            return std::stol(line.substr(14));
-    }
-    return -1;
+    const std::string line = smaps_line_at(at, "AnonHugePages:");
+    return line.empty() ? -1 : std::stol(line.substr(14));
 }
 
 // In a child process (the arrangement lasts for the process, and the
