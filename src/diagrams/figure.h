@@ -206,7 +206,6 @@ struct Legend {
     double size_pt = 8; // text, in the plotting layer's default family
 };
 
-// x (K-1) flat cells; cell [r][c] takes the colour of vertex [r][c].
 // Values that several surfaces may hold at once, read only.
 using SharedValues = std::shared_ptr<const std::vector<double>>;
 
@@ -215,6 +214,7 @@ inline SharedValues shared_values(std::vector<double> values)
     return std::make_shared<const std::vector<double>>(std::move(values));
 }
 
+// x (K-1) flat cells; cell [r][c] takes the colour of vertex [r][c].
 struct ColourSurface {
     int rows = 0, cols = 0;
     // rows * cols each, row-major. x and y are shared by surfaces over the

@@ -113,10 +113,15 @@ void* arrange()
         gap_block = nullptr;
         return give_up();
     }
+    void* start = reinterpret_cast<void*>(stretch);
+    if (madvise(start, kHugePage, MADV_HUGEPAGE) != 0) { // a kernel without huge pages
+        std::free(gap_block);
+        gap_block = nullptr;
+        return give_up();
+    }
     // The top may now shrink to one stretch beyond its start, no further.
     mallopt(M_TOP_PAD, static_cast<int>(kHugePage + kPiece));
-    void* start = reinterpret_cast<void*>(stretch);
-    return madvise(start, kHugePage, MADV_HUGEPAGE) == 0 ? start : nullptr;
+    return start;
 }
 
 } // namespace
