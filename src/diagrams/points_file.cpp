@@ -1,13 +1,18 @@
 #include "diagrams/points_file.h"
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "colour/ascii.h"
 #include "colour/conversions.h"
@@ -482,6 +487,10 @@ PointsFileResult read_points_csv(std::string_view text, double fill_Y)
             return std::nullopt;
         };
 
+        if (result.points.size() == kPointsFileMaxPoints)
+            return refused(error_at(line, "",
+                                    "more than " + std::to_string(kPointsFileMaxPoints) +
+                                        " points; a file holds at most that many"));
         SamplePoint point;
         double a = 0, b = 0, c = 0;
         if (auto e = number(cols.first, a))
@@ -495,7 +504,16 @@ PointsFileResult read_points_csv(std::string_view text, double fill_Y)
         case Columns::Set::xy: point.xy = {a, b}; break;
         case Columns::Set::uvprime: point.xy = uvprime_to_xy(uvChroma{a, b}); break;
         case Columns::Set::XYZ: {
-            const double sum = a + b + c;
+            double sum = a + b + c;
+            if (!std::isfinite(sum)) {
+                // Finite values whose sum overflows: only their ratios
+                // matter, so they are scaled down first.
+                const double largest = std::max({std::abs(a), std::abs(b), std::abs(c)});
+                a /= largest;
+                b /= largest;
+                c /= largest;
+                sum = a + b + c;
+            }
             point.xy = sum == 0.0 ? kNoChromaticity : xyChroma{a / sum, b / sum};
             break;
         }
@@ -555,22 +573,54 @@ PointsFileResult read_points_file(const std::filesystem::path& path, double fill
         e.message = "cannot read \"" + path.string() + "\": " + why;
         return refused(std::move(e));
     };
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec))
+    // Opened without waiting, so that a named pipe with no writer is
+    // refused below instead of blocking.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return unreadable(std::strerror(errno));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st { };
+    if (::fstat(fd, &st) != 0)
+        return unreadable(std::strerror(errno));
+    if (S_ISDIR(st.st_mode))
         return unreadable("it is a folder");
-    const auto bytes = std::filesystem::file_size(path, ec);
-    if (ec)
-        return unreadable(ec.message());
-    if (bytes > kPointsFileMaxBytes)
+    if (!S_ISREG(st.st_mode)) {
+        const char* kind = S_ISFIFO(st.st_mode)                        ? "a named pipe"
+            : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
+            : S_ISSOCK(st.st_mode)                       ? "a socket"
+                                                         : "not a file";
+        return unreadable(std::string("not a regular file (") + kind + ")");
+    }
+    if (static_cast<std::uintmax_t>(st.st_size) > kPointsFileMaxBytes)
         return unreadable("the file is larger than 64 MiB");
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return unreadable("it cannot be opened");
-    std::string text(static_cast<size_t>(bytes), '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<size_t>(in.gcount()));
-    if (in.bad())
-        return unreadable("reading it failed");
+    // Read to its end rather than to its stated size: files of the kernel's
+    // (/proc, /sys) say 0 bytes and still have contents.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::string text;
+    std::size_t used = 0;
+    text.resize(static_cast<std::size_t>(st.st_size) + 1);
+    for (;;) {
+        if (used == text.size()) {
+            if (text.size() > kPointsFileMaxBytes)
+                return unreadable("the file is larger than 64 MiB");
+            text.resize(std::min(text.size() * 2 + 4096, kPointsFileMaxBytes + 1));
+        }
+        const ssize_t n = ::read(fd, text.data() + used, text.size() - used);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return unreadable(std::string("reading it failed: ") + std::strerror(errno));
+        }
+        if (n == 0)
+            break;
+        used += static_cast<std::size_t>(n);
+    }
+    text.resize(used);
+    if (text.size() > kPointsFileMaxBytes)
+        return unreadable("the file is larger than 64 MiB");
     return read_points_csv(text, fill_Y);
 }
 

@@ -24,7 +24,9 @@
 // chromaticity (X + Y + Z = 0), an unknown marker, a colour not of the form
 // #rrggbb, a size that is not a positive number, invalid UTF-8, an unclosed
 // quote, more fields than the header has, an empty file, a header with no
-// points after it, a file larger than 64 MiB.
+// points after it, a file larger than 64 MiB, more than 100,000 points (so
+// that memory and drawing time stay bounded). A path that is not a regular
+// file (a folder, a named pipe, a device) is refused without being read.
 
 #include <cstddef>
 #include <filesystem>
@@ -41,6 +43,7 @@ enum class PointMarker { Circle, Square, Triangle, Plus, Cross }; // o s ^ + x
 
 inline constexpr double kDefaultPointSize = 6.0; // pt
 inline constexpr std::size_t kPointsFileMaxBytes = std::size_t{64} << 20;
+inline constexpr std::size_t kPointsFileMaxPoints = 100000;
 
 struct SamplePoint {
     xyChroma xy; // CIE 1931 xy, converted from whichever columns the file has

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "colour/conversions.h"
 #include "diagrams/points_file.h"
@@ -57,6 +58,9 @@ TEST(PointsFile, GoodFiles)
         {"x and y", "x,y\n0.3127,0.3290\n0.64,0.33\n", {{0.3127, 0.3290}, {0.64, 0.33}}},
         {"u' and v'", "u',v'\n0.21052631578947367,0.47368421052631576\n", {{third, third}}},
         {"X, Y and Z", "X,Y,Z\n20,20,20\n0,50,0\n", {{third, third}, {0, 1}}},
+        // Their sum overflows a double; only the ratios matter.
+        {"X, Y and Z near the largest double", "X,Y,Z\n1e308,1e308,1e308\n1.5e308,1e308,0.5e308\n1.7e308,0,1.7e308\n",
+         {{third, third}, {0.5, third}, {0.5, 0}}},
         {"x, y come first", "X,Y,Z,u',v',x,y\n1,1,1,0.2,0.4,0.25,0.35\n", {{0.25, 0.35}}},
         {"u', v' before X, Y, Z", "X,Y,Z,v',u'\n1,1,1,0.47368421052631576,0.21052631578947367\n", {{third, third}}},
         {"an incomplete set falls through", "x,u',v'\n0.9,0.21052631578947367,0.47368421052631576\n", {{third, third}}},
@@ -202,6 +206,21 @@ TEST(PointsFile, BadFilesAreRefusedWhole)
     }
 }
 
+TEST(PointsFile, AtMostAHundredThousandPoints)
+{
+    std::string text = "x,y\n";
+    for (std::size_t i = 0; i < kPointsFileMaxPoints; ++i)
+        text += "0.3,0.3\n";
+    const auto most = read_points_csv(text, kFillY);
+    ASSERT_FALSE(most.error) << most.error->message;
+    EXPECT_EQ(most.points.size(), kPointsFileMaxPoints);
+
+    const auto over = read_points_csv(text + "0.3,0.3\n", kFillY);
+    ASSERT_TRUE(over.error);
+    EXPECT_EQ(over.error->line, static_cast<int>(kPointsFileMaxPoints) + 2);
+    EXPECT_NE(over.error->message.find("more than 100000 points"), std::string::npos) << over.error->message;
+}
+
 TEST(PointsFile, LongValuesAreCutInMessages)
 {
     const std::string value = "\xc3\xa9" + std::string(60, 'a'); // starts with a two-byte character
@@ -237,10 +256,25 @@ TEST(PointsFile, ReadsFilesFromDisk)
     EXPECT_NE(missing.error->message.find("cannot read"), std::string::npos);
     EXPECT_NE(missing.error->message.find("missing.csv"), std::string::npos);
 
-    const auto folder = read_points_file(dir, kFillY);
-    ASSERT_TRUE(folder.error);
-    EXPECT_EQ(folder.error->line, 0);
-    EXPECT_NE(folder.error->message.find("folder"), std::string::npos);
+    // Paths that are not regular files are named for what they are, without
+    // waiting on a pipe or reading a device; a kernel file that states 0
+    // bytes is read for what it holds.
+    const auto fifo = dir / "pipe.csv";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        std::filesystem::path path;
+        const char* says;
+    } others[] = {
+        {dir, "it is a folder"},
+        {fifo, "not a regular file (a named pipe)"},
+        {"/dev/zero", "not a regular file (a device)"},
+        {"/proc/self/status", "line 1: the header names no coordinate columns"},
+    };
+    for (const auto& other : others) {
+        const auto r2 = read_points_file(other.path, kFillY);
+        ASSERT_TRUE(r2.error) << other.path;
+        EXPECT_NE(r2.error->message.find(other.says), std::string::npos) << r2.error->message;
+    }
     std::filesystem::remove_all(dir);
 }
 
