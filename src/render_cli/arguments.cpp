@@ -55,7 +55,19 @@ QString argument_text(const char* argument)
             out.append(QChar(static_cast<char16_t>(kEscapeBase + static_cast<unsigned char>(s[pos]))));
             ++pos;
         } else {
-            out.append(QString::fromUtf8(s.data() + pos, static_cast<qsizetype>(n)));
+            // Decoded by hand: QString::fromUtf8 (and fromUcs4) drop a
+            // byte-order mark at the start of what they are given, and a
+            // U+FEFF lost from a file name names another file.
+            char32_t c = n == 1 ? static_cast<unsigned char>(s[pos])
+                                : static_cast<unsigned char>(s[pos]) & (0x7F >> n);
+            for (std::size_t i = 1; i < n; ++i)
+                c = (c << 6) | (static_cast<unsigned char>(s[pos + i]) & 0x3F);
+            if (QChar::requiresSurrogates(c)) {
+                out.append(QChar(QChar::highSurrogate(c)));
+                out.append(QChar(QChar::lowSurrogate(c)));
+            } else {
+                out.append(QChar(static_cast<char16_t>(c)));
+            }
             pos += n;
         }
     }
