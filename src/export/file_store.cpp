@@ -1,6 +1,8 @@
 #include "export/file_store.h"
 
 #include <algorithm>
+#include <array>
+#include <csignal>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -100,7 +102,35 @@ struct Target {
     mode_t mode = 0;
 };
 
-std::optional<Target> resolve_target(const std::string& path, std::string& cause)
+// The temporary file being written, for the signal handler: set only while
+// it exists under this name.
+std::array<char, 8192> g_temporary{};
+volatile std::sig_atomic_t g_temporary_set = 0;
+
+extern "C" void remove_temporary_and_end(int sig)
+{
+    if (g_temporary_set)
+        unlink(g_temporary.data());
+    // The handler was reset on entry (SA_RESETHAND): the signal, unblocked when
+    // this returns, ends the process as it would have.
+    raise(sig);
+}
+
+void note_temporary(const std::string& temp)
+{
+    if (temp.size() >= g_temporary.size())
+        return; // too long to note: a signal may then leave it
+    std::copy(temp.begin(), temp.end(), g_temporary.begin());
+    g_temporary[temp.size()] = '\0';
+    g_temporary_set = 1;
+}
+
+bool read_only(const std::string& path, mode_t mode)
+{
+    return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || access(path.c_str(), W_OK) != 0;
+}
+
+std::optional<Target> resolve_target(const std::string& path, std::string& cause, bool replace_read_only)
 {
     if (path.empty()) {
         cause = "No file name";
@@ -110,6 +140,7 @@ std::optional<Target> resolve_target(const std::string& path, std::string& cause
     if (!followed)
         return std::nullopt;
     Target t{*followed, default_mode()};
+    bool locked = false;
     struct stat st { };
     if (stat(t.path.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) {
@@ -121,6 +152,7 @@ std::optional<Target> resolve_target(const std::string& path, std::string& cause
             return std::nullopt;
         }
         t.mode = st.st_mode & 07777;
+        locked = !replace_read_only && read_only(t.path, st.st_mode);
     } else if (errno != ENOENT) {
         cause = os_words(errno);
         return std::nullopt;
@@ -134,23 +166,44 @@ std::optional<Target> resolve_target(const std::string& path, std::string& cause
         cause = os_words(ENOTDIR);
         return std::nullopt;
     }
+    // Where the folder takes no new file the write fails for that reason,
+    // which forcing would not change.
+    if (locked && access(folder_of(t.path).c_str(), W_OK | X_OK) == 0) {
+        cause = kReadOnlyFile;
+        return std::nullopt;
+    }
     return t;
 }
 
 } // namespace
 
-std::optional<std::string> target_problem(const std::string& path)
+std::optional<std::string> target_problem(const std::string& path, bool replace_read_only)
 {
     std::string cause;
-    if (!resolve_target(path, cause))
+    if (!resolve_target(path, cause, replace_read_only))
         return cause;
     return std::nullopt;
 }
 
-std::optional<std::string> store_file(const std::string& path, std::span<const char> bytes)
+void guard_writes_against_signals()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction old { };
+        if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN)
+            continue;
+        struct sigaction sa { };
+        sa.sa_handler = remove_temporary_and_end;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESETHAND;
+        sigaction(sig, &sa, nullptr);
+    }
+}
+
+std::optional<std::string> store_file(const std::string& path, std::span<const char> bytes, bool replace_read_only)
 {
     std::string cause;
-    const auto target = resolve_target(path, cause);
+    const auto target = resolve_target(path, cause, replace_read_only);
     if (!target)
         return cause;
     const std::string folder = folder_of(target->path);
@@ -162,6 +215,7 @@ std::optional<std::string> store_file(const std::string& path, std::span<const c
     const int fd = mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
         return os_words(errno);
+    note_temporary(temp);
     int err = 0;
     bool ok = write_all(fd, bytes, err);
     if (ok && fsync(fd) != 0) {
@@ -180,10 +234,11 @@ std::optional<std::string> store_file(const std::string& path, std::span<const c
         err = errno;
         ok = false;
     }
-    if (!ok) {
+    if (!ok)
         unlink(temp.c_str());
+    g_temporary_set = 0;
+    if (!ok)
         return os_words(err);
-    }
     // The folder is not synced as well: should the system stop before it
     // writes the new name, the name still holds a whole file, the old one.
     return std::nullopt;

@@ -13,6 +13,9 @@
 
 namespace virelle::exporting {
 
+// The cause given for a read-only target.
+inline constexpr const char* kReadOnlyFile = "Read-only file";
+
 // The cause of a failure in the operating system's words ("No space left on
 // device", "Permission denied", "File too large") or ours where its words
 // would mislead ("Folder does not exist", "Not a regular file (a named
@@ -23,11 +26,25 @@ namespace virelle::exporting {
 // regular file (a folder, a named pipe, a device, a socket) is refused and
 // left alone. A replaced file keeps its permissions; a new one gets those
 // the process's umask allows.
-std::optional<std::string> store_file(const std::string& path, std::span<const char> bytes);
+//
+// An existing file that is read-only (no write permission for this user, or
+// no write bit at all, so that it is refused to root too) is refused with
+// "Read-only file" and left alone, unless replace_read_only is set; the new
+// contents then keep its read-only mode.
+std::optional<std::string> store_file(const std::string& path, std::span<const char> bytes,
+                                      bool replace_read_only = false);
 
 // What store_file would refuse before writing anything (a missing folder, a
-// target that is not a regular file), so that a caller can say so before
-// spending time on the contents; none when nothing stands in the way yet.
-std::optional<std::string> target_problem(const std::string& path);
+// target that is not a regular file or is read-only), so that a caller can
+// say so before spending time on the contents; none when nothing stands in
+// the way yet.
+std::optional<std::string> target_problem(const std::string& path, bool replace_read_only = false);
+
+// For the whole process, from its start: a file-size limit makes a write fail
+// with "File too large" instead of killing the process (SIGXFSZ ignored), and
+// SIGINT, SIGTERM and SIGHUP remove the temporary file being written, if any,
+// before the process ends by the signal as it would have. A signal that was
+// ignored when the process started stays ignored.
+void guard_writes_against_signals();
 
 } // namespace virelle::exporting

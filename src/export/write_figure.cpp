@@ -166,12 +166,13 @@ WriteResult write_figure(const plot::FigureRenderer& renderer, const std::string
     if (!format)
         return failed("unknown file type (use .png, .jpg, .tif, .svg or .pdf)");
     // Cheap refusals first, before any time goes into the picture.
-    if (auto problem = target_problem(path))
+    if (auto problem = target_problem(path, options.replace_read_only))
         return failed(std::move(*problem));
     const EncodeResult encoded = encode_figure(renderer, *format, size_in, options);
     if (!encoded.ok)
         return failed(encoded.error);
-    if (auto problem = store_file(path, std::span<const char>(encoded.bytes.constData(), encoded.bytes.size())))
+    if (auto problem = store_file(path, std::span<const char>(encoded.bytes.constData(), encoded.bytes.size()),
+                                  options.replace_read_only))
         return failed(std::move(*problem));
     result.ok = true;
     return result;

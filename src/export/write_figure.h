@@ -43,6 +43,7 @@ struct WriteResult {
 struct ExportOptions {
     double dpi = kSaveDpi; // dots per inch: of raster files, and the resolution vector files are laid out at
     bool text_as_paths = false; // SVG and PDF: glyph outlines instead of text (for outlined fonts)
+    bool replace_read_only = false; // an existing read-only file is replaced, not refused
 };
 
 // The figure at its on-screen size (size_in) rendered at dpi, cropped to

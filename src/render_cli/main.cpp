@@ -13,7 +13,9 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <variant>
 #include <vector>
 
@@ -28,6 +30,7 @@
 #include "diagrams/gamut_boundary.h"
 #include "diagrams/overlays.h"
 #include "diagrams/points_file.h"
+#include "export/file_store.h"
 #include "export/write_figure.h"
 #include "memory/heap_pages.h"
 #include "plot/figure_renderer.h"
@@ -67,50 +70,56 @@ struct OptionSpec {
     const char* names; // comma-separated; the long one is read by
     const char* value;
     const char* help;
+    // An option with a value given twice is refused (the second would
+    // silently win), unless its help says how repeats add up.
+    bool repeatable = false;
 };
 
 constexpr OptionSpec kOptions[] = {
-    {"o,output", "FILE", "the file to write; - writes it to standard output"},
+    {"o,output", "FILE", "the file to write; - writes it to standard output", false},
     {"set", "NAME=VALUE",
      "a setting of the system by its own name (see below); may be repeated, and a setting given more than once "
-     "takes its last value (the earlier ones are not read)"},
+     "takes its last value (the earlier ones are not read)", true},
     {"format", "FORMAT",
      "png, jpg, tif, svg or pdf: needed with -o -, and with a file name it must agree with "
-     "the extension"},
+     "the extension", false},
     {"size", "WIDTHxHEIGHT",
      "the canvas in pixels at 100 pixels per inch, each 50 to 4000 (default 630x630, the "
-     "diagram window's)"},
-    {"dpi", "N", "dots per inch of raster files, 10 to 1200 (default 400)"},
+     "diagram window's)", false},
+    {"dpi", "N", "dots per inch of raster files, 10 to 1200 (default 400)", false},
     {"text-as-paths", nullptr,
      ".svg and .pdf: texts as glyph outlines instead of text (for publishers who ask for "
-     "outlined fonts)"},
+     "outlined fonts)", false},
     {"gamut", "NAME[,NAME...]",
      "Yxy and u'v': the gamut triangles of RGB spaces, each with its white point, named in a legend: srgb, "
-     "display-p3, dci-p3, rec2020, adobe-rgb, prophoto; may be repeated"},
+     "display-p3, dci-p3, rec2020, adobe-rgb, prophoto; may be repeated", true},
     {"white-point", "NAME[,NAME...]",
      "Yxy and u'v': the white points of standard illuminants, each with its name: A, D50, D55, D65, D75, E; may be "
-     "repeated"},
+     "repeated", true},
     {"planckian", nullptr,
      "Yxy and u'v': the Planckian locus from 1000 to 25000 K, with isotemperature lines at 1500, 2000, 2500, 3000, "
-     "4000, 5000, 6500 and 10000 K reaching Duv -0.02 to 0.02"},
-    {"macadam", nullptr, "Yxy and u'v': the 25 MacAdam (1942) ellipses, drawn ten times enlarged"},
-    {"points", "FILE", "Yxy and u'v': sample points from a CSV file (see below)"},
+     "4000, 5000, 6500 and 10000 K reaching Duv -0.02 to 0.02", false},
+    {"macadam", nullptr, "Yxy and u'v': the 25 MacAdam (1942) ellipses, drawn ten times enlarged", false},
+    {"points", "FILE", "Yxy and u'v': sample points from a CSV file (see below)", false},
     {"observer", "1931|1964",
      "Yxy and u'v': the standard observer, CIE 1931 2\u00b0 (the default) or CIE 1964 10\u00b0, of the spectral "
      "locus, the wavelength marks, the Planckian locus and the white points; the gamut triangles stay in CIE 1931 "
-     "xy"},
+     "xy", false},
     {"theme", "light|dark",
      "light (the default) or dark, for slides: a near-black background with light texts and lines; the diagram's "
-     "colours stay as they are"},
+     "colours stay as they are", false},
     {"out-of-gamut", "clip|grey|white",
      "Yxy, u'v', L*u*v* and L*a*b*: what a sample outside sRGB shows: its colour clipped channel by channel (clip, "
-     "the default), the neutral grey of its luminance (grey) or white"},
-    {"gamut-boundary", nullptr, "L*u*v* and L*a*b*: the boundary of the sRGB gamut on the plane, as a thin line"},
+     "the default), the neutral grey of its luminance (grey) or white", false},
+    {"gamut-boundary", nullptr, "L*u*v* and L*a*b*: the boundary of the sRGB gamut on the plane, as a thin line", false},
     {"jobs", "FILE",
      "many figures in one run: one job a line of FILE, or of standard input with --jobs -, in the words of this "
-     "command line without the program's name (see below); nothing else goes with --jobs"},
-    {"h,help", nullptr, "this text"},
-    {"version", nullptr, "the program's version"},
+     "command line without the program's name (see below); nothing else goes with --jobs", false},
+    {"force", nullptr,
+     "replace an existing file even when it is read-only (without it such a file is refused and left as it is)",
+     false},
+    {"h,help", nullptr, "this text", false},
+    {"version", nullptr, "the program's version", false},
 };
 
 // What a run is asked to do, every value read and checked.
@@ -122,6 +131,7 @@ struct Request {
     int width_px = 630, height_px = 630;
     double dpi = exporting::kSaveDpi;
     bool text_as_paths = false;
+    bool force = false; // replace a read-only file
     FigureOptions figure_options; // overlays of the chromaticity diagrams
 };
 
@@ -242,7 +252,7 @@ std::string settings_help()
 std::string help_text()
 {
     std::string out = "usage: virelle-render SYSTEM -o FILE [--set NAME=VALUE]... [--format FORMAT]\n"
-                      "                     [--size WIDTHxHEIGHT] [--dpi N] [--text-as-paths]\n"
+                      "                     [--size WIDTHxHEIGHT] [--dpi N] [--text-as-paths] [--force]\n"
                       "                     [--gamut NAME[,NAME...]] [--white-point NAME[,NAME...]]\n"
                       "                     [--planckian] [--macadam] [--points FILE]\n"
                       "                     [--observer 1931|1964] [--theme light|dark]\n"
@@ -621,8 +631,12 @@ std::variant<Request, Refusal> read_request(const QCommandLineParser& parser)
     const QStringList positional = parser.positionalArguments();
     if (positional.isEmpty())
         return Refusal{kExitUsage, "no system given"};
-    if (positional.size() > 1)
-        return Refusal{kExitUsage, "more than one system given"};
+    if (positional.size() > 1) {
+        std::string named;
+        for (const QString& word : positional)
+            named += (named.empty() ? "" : ", ") + in_quotes(argument_bytes(word));
+        return Refusal{kExitUsage, "more than one system given: " + named};
+    }
     const std::string system_name = argument_bytes(positional.front());
     request.system = find_system(std::string_view(system_name));
     if (!request.system)
@@ -633,6 +647,7 @@ std::variant<Request, Refusal> read_request(const QCommandLineParser& parser)
     if (auto refusal = read_size_and_dpi(parser, request))
         return *refusal;
     request.text_as_paths = parser.isSet(QStringLiteral("text-as-paths"));
+    request.force = parser.isSet(QStringLiteral("force"));
     if (auto refusal = check_picture_size(request))
         return *refusal;
     if (auto refusal = resolve_settings(parser.values(QStringLiteral("set")), request))
@@ -659,7 +674,7 @@ void quiet_qt_messages(QtMsgType type, const QMessageLogContext& context, const 
 
 exporting::ExportOptions export_options(const Request& request)
 {
-    return {request.dpi, request.text_as_paths};
+    return {request.dpi, request.text_as_paths, request.force};
 }
 
 Refusal write_failure(const std::string& message)
@@ -667,9 +682,15 @@ Refusal write_failure(const std::string& message)
     return {kExitWriteFailed, message};
 }
 
+// Standard output was closed when the program started (it then leads to
+// /dev/null, so that no file the program opens takes its number).
+bool g_standard_output_closed = false;
+
 std::optional<Refusal> write_to_standard_output(const plot::FigureRenderer& renderer, const Request& request,
                                                 QSizeF size_in)
 {
+    if (g_standard_output_closed)
+        return write_failure("cannot write to standard output: standard output is closed");
     const auto encoded = exporting::encode_figure(renderer, request.format, size_in, export_options(request));
     if (!encoded.ok)
         return write_failure("cannot write to standard output: " + encoded.error);
@@ -697,7 +718,9 @@ public:
                 return write_to_standard_output(renderer, request, size_in);
             const auto written = exporting::write_figure(renderer, request.output, size_in, export_options(request));
             if (!written.ok)
-                return write_failure(written.error);
+                return write_failure(written.cause == exporting::kReadOnlyFile
+                                         ? written.error + " (--force replaces it)"
+                                         : written.error);
             return std::nullopt;
         } catch (const std::bad_alloc&) {
             // Building the figure itself found no memory (painting and writing
@@ -746,6 +769,28 @@ Refusal parse_failure(const QCommandLineParser& parser)
     return {kExitUsage, parser.errorText().toStdString()};
 }
 
+// An option that takes one value, given more than once: refused rather than
+// one of the values silently taken.
+std::optional<Refusal> repeated_option(const QCommandLineParser& parser)
+{
+    for (const OptionSpec& spec : kOptions) {
+        if (!spec.value || spec.repeatable)
+            continue;
+        const QString name = QString::fromLatin1(spec.names).split(',').back();
+        const QStringList values = parser.values(name);
+        if (values.size() < 2)
+            continue;
+        std::string given;
+        for (const QString& v : values)
+            given += (given.empty() ? "" : ", ") + in_quotes(argument_bytes(v));
+        std::string shown;
+        for (const QString& n : QString::fromLatin1(spec.names).split(','))
+            shown.append(shown.empty() ? "" : "/").append(n.size() == 1 ? "-" : "--").append(n.toStdString());
+        return Refusal{kExitUsage, shown + " is given more than once (" + given + "); it takes one value"};
+    }
+    return std::nullopt;
+}
+
 // ---------------------------------------------------------------- jobs
 
 // One line of a jobs file: its words read exactly as a command line's, with
@@ -762,6 +807,8 @@ std::variant<Request, Refusal> read_job(const std::vector<std::string>& words)
     for (const char* option : {"jobs", "help", "version"})
         if (parser.isSet(QString::fromLatin1(option)))
             return Refusal{kExitUsage, std::string("--") + option + " cannot be given in a job"};
+    if (auto refusal = repeated_option(parser))
+        return *refusal;
     auto request = read_request(parser);
     if (const auto* r = std::get_if<Request>(&request); r && r->output == kStandardOutput)
         return Refusal{kExitUsage, "-o -: a job writes to a file (on standard output the jobs' bytes would mix)"};
@@ -822,6 +869,10 @@ int run_jobs(const QCommandLineParser& parser, char* program)
             report(number, {kExitUsage, "the line is longer than " + std::to_string(cli::kMaxJobLine / 1024) + " KiB"});
             continue;
         }
+        // A byte-order mark that an editor put before the first line is not
+        // part of its first word.
+        if (number == 1 && line.starts_with("\xEF\xBB\xBF"))
+            line.erase(0, 3);
         const auto words = cli::split_words(line);
         if (const auto* error = std::get_if<std::string>(&words)) {
             report(number, {kExitUsage, *error});
@@ -850,10 +901,30 @@ int run_jobs(const QCommandLineParser& parser, char* program)
     std::_Exit(status);
 }
 
+// A closed standard output or error would be taken by the next file opened,
+// and a picture or a message would go into it: each is led to /dev/null
+// instead, and a closed standard output is remembered to be refused.
+void hold_standard_streams()
+{
+    for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        const int null_fd = open("/dev/null", O_WRONLY);
+        if (null_fd >= 0 && null_fd != fd) {
+            dup2(null_fd, fd);
+            close(null_fd);
+        }
+        if (fd == STDOUT_FILENO)
+            g_standard_output_closed = true;
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    hold_standard_streams();
+    exporting::guard_writes_against_signals();
     virelle::memory::start_heap_on_huge_page();
     QCommandLineParser parser;
     add_options(parser);
@@ -868,6 +939,8 @@ int main(int argc, char** argv)
     }
     if (!parsed)
         return refuse(parse_failure(parser));
+    if (auto refusal = repeated_option(parser))
+        return refuse(*refusal);
     if (parser.isSet(QStringLiteral("jobs")))
         leave(run_jobs(parser, argv[0]));
 

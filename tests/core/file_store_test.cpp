@@ -18,6 +18,8 @@
 #include "export/file_store.h"
 
 using virelle::exporting::store_file;
+using virelle::exporting::kReadOnlyFile;
+using virelle::exporting::target_problem;
 
 namespace {
 
@@ -182,4 +184,27 @@ TEST(FileStore, FailuresNameTheCauseAndKeepTheOldFile)
         EXPECT_EQ(contents(target), "old contents") << c.path;
         EXPECT_EQ(entries(dir.path()), QStringList{"keep.png"}) << c.path;
     }
+}
+
+TEST(FileStore, AReadOnlyFileIsRefusedUnlessItsReplacementIsAskedFor)
+{
+    QTemporaryDir dir;
+    const std::string target = dir.filePath("locked.png").toStdString();
+    put(target, "old contents");
+    ASSERT_EQ(chmod(target.c_str(), 0444), 0);
+    const std::string bytes = "new contents";
+    const std::span<const char> span(bytes.data(), bytes.size());
+
+    // Refused to root as well: the file has no write bit for anyone.
+    EXPECT_EQ(target_problem(target), std::string(kReadOnlyFile));
+    EXPECT_EQ(store_file(target, span), std::string(kReadOnlyFile));
+    EXPECT_EQ(contents(target), "old contents");
+    EXPECT_EQ(entries(dir.path()), QStringList{"locked.png"});
+
+    EXPECT_EQ(target_problem(target, true), std::nullopt);
+    EXPECT_EQ(store_file(target, span, true), std::nullopt);
+    EXPECT_EQ(contents(target), "new contents");
+    struct stat st { };
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
 }

@@ -704,7 +704,9 @@ TEST(RenderCli, AFileNameThatIsNotUtf8IsWrittenUnderItsOwnBytes)
     QTemporaryDir dir;
     const std::string folder = QFile::encodeName(dir.path()).toStdString();
     // Latin-1 "café", a lone continuation byte, and valid UTF-8 beside them.
-    const std::string names[] = {"caf\xe9.png", "x\x80y.svg", "caf\xc3\xa9.tif"};
+    // A byte-order mark (U+FEFF) inside or at the start of a name is part of it.
+    const std::string names[] = {"caf\xe9.png", "x\x80y.svg", "caf\xc3\xa9.tif", "a\xef\xbb\xbf" "b.png",
+                                 "\xef\xbb\xbf" "c.pdf"};
     for (const std::string& name : names)
         for (const std::string& form : {std::string("-o"), std::string("--output=")}) {
             const std::string path = folder + "/" + name;
@@ -976,6 +978,8 @@ TEST(RenderCli, JobsGoOnPastBadOnesAndExitWithTheWorst)
         {"lab -o b.png \\\n", 2, "jobs.txt:2: a backslash ends the line"},
         {"lab -o - --format png\n", 2, "jobs.txt:2: -o -: a job writes to a file"},
         {"lab -o b.png --jobs other.txt\n", 2, "jobs.txt:2: --jobs cannot be given in a job"},
+        {"yxy lab -o b.png\n", 2, "jobs.txt:2: more than one system given: \"yxy\", \"lab\""},
+        {"lab -o b.png -o d.png\n", 2, "jobs.txt:2: -o/--output is given more than once (\"b.png\", \"d.png\")"},
         {"lab --help\n", 2, "jobs.txt:2: --help cannot be given in a job"},
         {"lab --bogus -o b.png\n", 2, "jobs.txt:2: unknown option \"--bogus\""},
         {"'\x1b[2J' -o b.png\n", 2, "jobs.txt:2: unknown system \"\\x1b[2J\""},
@@ -1004,7 +1008,9 @@ TEST(RenderCli, JobsGoOnPastBadOnesAndExitWithTheWorst)
 TEST(RenderCli, JobsFilesThatRunNothing)
 {
     QTemporaryDir dir;
-    for (const QByteArray& text : {QByteArray(), QByteArray("\n# nothing here\n   # nor here\n\n")}) {
+    // An editor's byte-order mark before a comment leaves it a comment.
+    for (const QByteArray& text : {QByteArray(), QByteArray("\n# nothing here\n   # nor here\n\n"),
+                                   QByteArray("\xEF\xBB\xBF# a comment\n")}) {
         const Outcome r = render_jobs(dir.path(), dir.filePath("jobs.txt"), text);
         EXPECT_EQ(r.status, 0) << r.err.toStdString();
         EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
@@ -1086,4 +1092,162 @@ TEST(RenderCli, GamutOptionsGoOnTheirSystemsOnly)
     const Outcome help = render({"--help"});
     EXPECT_TRUE(help.out.contains("  --out-of-gamut clip|grey|white"));
     EXPECT_TRUE(help.out.contains("  --gamut-boundary"));
+}
+
+// Names with a byte-order mark (U+FEFF) inside them reach their own files, as
+// points files, jobs files and the outputs of jobs, never the file that the
+// name without it would give.
+TEST(RenderCli, ByteOrderMarksInNamesAreKept)
+{
+    QTemporaryDir dir;
+    const QString bom = QString(QChar(0xFEFF));
+    {
+        QFile points(dir.filePath("p" + bom + "q.csv"));
+        ASSERT_TRUE(points.open(QIODevice::WriteOnly));
+        points.write("x,y\n0.3,0.3\n");
+        QFile jobs(dir.filePath("j" + bom + "k.txt"));
+        ASSERT_TRUE(jobs.open(QIODevice::WriteOnly));
+        jobs.write(QStringLiteral("uv --set uv_resolution=10 --dpi 20 -o 'o%1ut.png'\n").arg(bom).toUtf8());
+    }
+    const Outcome with_points = render({"yxy", "--set", "xy_resolution=20", "--dpi", "20", "--points",
+                                        dir.filePath("p" + bom + "q.csv"), "-o", dir.filePath("a.png")});
+    EXPECT_EQ(with_points.status, 0) << with_points.err.toStdString();
+    QProcess p;
+    p.setWorkingDirectory(dir.path());
+    p.start(QStringLiteral(VIRELLE_RENDER_BINARY), {"--jobs", "j" + bom + "k.txt"});
+    const Outcome jobs = finish(p);
+    EXPECT_EQ(jobs.status, 0) << jobs.err.toStdString();
+    EXPECT_EQ(files_in(dir.path()), (QStringList{"a.png", "j" + bom + "k.txt", "o" + bom + "ut.png", "p" + bom + "q.csv"}));
+}
+
+// Options that take one value are refused when given twice, rather than one
+// of the values silently winning; nothing is written.
+TEST(RenderCli, OptionsThatTakeOneValueAreRefusedWhenRepeated)
+{
+    QTemporaryDir dir;
+    const QString a = dir.filePath("a.png"), b = dir.filePath("b.png");
+    const struct {
+        QStringList args;
+        std::string says;
+    } cases[] = {
+        {{"yxy", "-o", a, "-o", b}, "-o/--output is given more than once (\"" + a.toStdString() + "\", \"" +
+                                        b.toStdString() + "\"); it takes one value"},
+        {{"yxy", "-o", a, "--output=" + b}, "-o/--output is given more than once"},
+        {{"yxy", "-o", a, "--format", "png", "--format", "png"}, "--format is given more than once"},
+        {{"yxy", "-o", a, "--dpi", "50", "--dpi", "60"}, "--dpi is given more than once"},
+        {{"yxy", "-o", a, "--theme", "dark", "--theme", "light"}, "--theme is given more than once"},
+        {{"--jobs", a, "--jobs", b}, "--jobs is given more than once"},
+    };
+    for (const auto& c : cases) {
+        const Outcome r = render(c.args);
+        EXPECT_EQ(r.status, 2) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.toStdString().find(c.says) != std::string::npos) << r.err.toStdString();
+        EXPECT_TRUE(files_in(dir.path()).isEmpty()) << c.args.join(' ').toStdString();
+    }
+    // Options whose repeats add up still take them.
+    const Outcome repeats = render({"yxy", "--set", "xy_resolution=20", "--set", "xy_resolution=30", "--dpi", "20",
+                                    "--gamut", "srgb", "--gamut", "rec2020", "-o", a});
+    EXPECT_EQ(repeats.status, 0) << repeats.err.toStdString();
+}
+
+// A read-only file is not replaced unless --force says so; its bytes stay.
+TEST(RenderCli, AReadOnlyFileIsReplacedOnlyWithForce)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath("locked.png");
+    {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old contents");
+    }
+    ASSERT_EQ(chmod(QFile::encodeName(target).constData(), 0444), 0);
+    const QStringList args{"yxy", "--set", "xy_resolution=20", "--dpi", "20", "-o", target};
+    const Outcome refused = render(args);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_TRUE(refused.err.contains(target + "\": Read-only file (--force replaces it)")) << refused.err.toStdString();
+    EXPECT_EQ(contents(target), QByteArray("old contents"));
+    EXPECT_EQ(files_in(dir.path()), QStringList{"locked.png"});
+
+    const Outcome forced = render(args + QStringList{"--force"});
+    EXPECT_EQ(forced.status, 0) << forced.err.toStdString();
+    EXPECT_TRUE(contents(target).startsWith("\x89PNG"));
+    EXPECT_EQ(QFileInfo(target).permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther), 0);
+}
+
+// Under a file-size limit a write fails with its cause instead of the signal
+// killing the program: no temporary file is left and the other jobs run.
+TEST(RenderCli, AFileSizeLimitIsAFailedWriteNotADeath)
+{
+    QTemporaryDir dir;
+    {
+        QFile jobs(dir.filePath("jobs.txt"));
+        ASSERT_TRUE(jobs.open(QIODevice::WriteOnly));
+        jobs.write("yxy --dpi 200 -o big.png\nyxy --set xy_resolution=10 --dpi 10 -o small.png\n");
+    }
+    for (const QStringList& args : {QStringList{"yxy", "--dpi", "200", "-o", "big.png"}, QStringList{"--jobs", "jobs.txt"}}) {
+        QProcess p;
+        p.setWorkingDirectory(dir.path());
+        p.setChildProcessModifier([] {
+            std::signal(SIGXFSZ, SIG_DFL); // as a shell leaves it
+            rlimit r{};
+            getrlimit(RLIMIT_FSIZE, &r);
+            r.rlim_cur = 50 * 1024;
+            setrlimit(RLIMIT_FSIZE, &r);
+        });
+        p.start(QStringLiteral(VIRELLE_RENDER_BINARY), args);
+        const Outcome r = finish(p);
+        EXPECT_EQ(r.status, 1) << args.join(' ').toStdString() << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("\"big.png\": File too large")) << r.err.toStdString();
+        const QStringList left = files_in(dir.path());
+        EXPECT_FALSE(left.contains("big.png"));
+        EXPECT_TRUE(std::none_of(left.begin(), left.end(), [](const QString& f) { return f.startsWith('.'); }))
+            << left.join(", ").toStdString();
+    }
+    EXPECT_TRUE(files_in(dir.path()).contains("small.png"));
+}
+
+// SIGINT and SIGTERM while the temporary file is being written remove it;
+// the process still ends by the signal.
+TEST(RenderCli, AnInterruptedWriteLeavesNoTemporaryFile)
+{
+    for (const int sig : {SIGTERM, SIGINT}) {
+        bool caught = false;
+        // The write is short: try until the signal lands while the temporary
+        // file is there.
+        for (int attempt = 0; attempt < 20 && !caught; ++attempt) {
+            QTemporaryDir dir;
+            QProcess p;
+            p.start(QStringLiteral(VIRELLE_RENDER_BINARY),
+                    {"hsv3d", "--dpi", "600", "--size", "1200x1200", "-o", dir.filePath("cylinder.tif")});
+            ASSERT_TRUE(p.waitForStarted());
+            const QString temp_prefix = QStringLiteral(".cylinder.tif.");
+            while (p.state() == QProcess::Running) {
+                const QStringList files = files_in(dir.path());
+                if (std::any_of(files.begin(), files.end(), [&](const QString& f) { return f.startsWith(temp_prefix); })) {
+                    ::kill(static_cast<pid_t>(p.processId()), sig);
+                    caught = true;
+                    break;
+                }
+                usleep(200);
+            }
+            ASSERT_TRUE(p.waitForFinished(60000));
+            if (!caught)
+                continue;
+            EXPECT_EQ(p.exitStatus(), QProcess::CrashExit) << "signal " << sig;
+            const QStringList files = files_in(dir.path());
+            EXPECT_TRUE(std::none_of(files.begin(), files.end(), [&](const QString& f) { return f.startsWith(temp_prefix); }))
+                << "signal " << sig << ": " << files.join(", ").toStdString();
+        }
+        EXPECT_TRUE(caught) << "the temporary file of signal " << sig << " was never seen";
+    }
+}
+
+// A closed standard output is said to be closed; the picture goes nowhere else.
+TEST(RenderCli, AClosedStandardOutputIsNamed)
+{
+    QTemporaryDir dir;
+    const Outcome r = render_from_shell("\"$R\" uv --set uv_resolution=10 --dpi 20 -o - --format png >&-", dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.contains("cannot write to standard output: standard output is closed")) << r.err.toStdString();
+    EXPECT_TRUE(files_in(dir.path()).isEmpty());
 }
