@@ -7,6 +7,7 @@
 #include "app/licence.h"
 #include "app/retry_loop.h"
 #include "app/timing_probe.h"
+#include "export/file_store.h"
 #include "form/app_icon.h"
 #include "memory/heap_pages.h"
 #include "settings/diagram_settings.h"
@@ -29,6 +30,7 @@ std::string render_path()
 int main(int argc, char** argv)
 {
     virelle::timing::start();
+    virelle::exporting::guard_writes_against_signals();
     virelle::memory::start_heap_on_huge_page();
     // --help and --version open no window and need no licence notice.
     const virelle::CommandLine command_line = virelle::read_command_line(argc, argv);
