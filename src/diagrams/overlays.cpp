@@ -176,7 +176,7 @@ void add_gamuts(Overlaying& o, std::vector<ShapeMarker>& whites)
         triangle.width_pt = kGamutWidth;
         if (shares_an_edge_with_an_earlier_gamut(i))
             triangle.dash.assign(kGamutDash.begin(), kGamutDash.end());
-        o.plot.legend.entries.push_back({std::string(g.legend), colour, kGamutWidth, triangle.dash});
+        o.plot.legend.entries.push_back({gamut_legend(g, o.options.observer), colour, kGamutWidth, triangle.dash});
         triangles.push_back(std::move(triangle));
 
         ShapeMarker white;
@@ -337,6 +337,14 @@ void add_illuminants(Overlaying& o)
 }
 
 } // namespace
+
+std::string gamut_legend(const RgbGamut& gamut, Observer observer)
+{
+    std::string text(gamut.legend);
+    if (observer != Observer::CIE1931_2)
+        text += " (CIE 1931 xy)";
+    return text;
+}
 
 std::optional<ChromaticityPlane> overlay_plane(int system_code)
 {

@@ -374,6 +374,43 @@ TEST(Overlays, TheLegendNamesGamutsLocusAndEllipses)
     EXPECT_TRUE(flat_plot(build_diagram(small_settings(3), only_white)).legend.entries.empty());
 }
 
+// The gamuts are defined in CIE 1931 xy and drawn there whatever the
+// observer; with the 10° one, among its loci, each legend entry says so.
+// The other entries, and the triangles, are the same with either.
+TEST(Overlays, GamutLegendNamesCie1931XyUnderThe10DegreeObserver)
+{
+    struct Case {
+        Observer observer;
+        std::vector<std::string> legend;
+    };
+    const Case cases[] = {
+        {Observer::CIE1931_2, {"sRGB", "Display P3", "Planckian locus"}},
+        {Observer::CIE1964_10, {"sRGB (CIE 1931 xy)", "Display P3 (CIE 1931 xy)", "Planckian locus"}},
+    };
+    for (const Diagram& d : kDiagrams) {
+        std::vector<std::vector<PointF>> triangles;
+        for (const Case& c : cases) {
+            FigureOptions options;
+            options.observer = c.observer;
+            options.overlays.gamuts = {"display-p3", "srgb"};
+            options.overlays.planckian = true;
+            const DiagramFigure f = build_diagram(small_settings(d.code), options);
+            std::vector<std::string> names;
+            for (const LegendEntry& e : flat_plot(f).legend.entries)
+                names.push_back(e.text);
+            EXPECT_EQ(names, c.legend) << d.name;
+            for (const PolygonOutline* t : elements_of<PolygonOutline>(f))
+                triangles.push_back(t->points);
+        }
+        ASSERT_EQ(triangles.size(), 8u) << d.name; // casing and line of two gamuts, for each observer
+        for (size_t k = 0; k < 4; ++k)
+            for (size_t p = 0; p < 3; ++p) {
+                EXPECT_EQ(triangles[k][p].x, triangles[k + 4][p].x) << d.name;
+                EXPECT_EQ(triangles[k][p].y, triangles[k + 4][p].y) << d.name;
+            }
+    }
+}
+
 // Nothing chosen, or a system that is no chromaticity diagram: the figure is
 // the builder's, pixel for pixel.
 TEST(Overlays, LeaveEveryOtherFigureAsItsBuilderMadeIt)
