@@ -32,4 +32,21 @@ inline constexpr double kMacAdamEnlargement = 10.0;
 std::vector<xyChroma> macadam_ellipse_outline(const MacAdamEllipse& ellipse, double enlargement = kMacAdamEnlargement,
                                               int count = 72);
 
+// An ellipse carried to CIE 1976 u'v'. The map from xy is projective, so the
+// image of an ellipse is no ellipse about the image of its centre; near the
+// centre the map is its derivative there, a linear map, which takes the
+// ellipse to an ellipse about the centre's u'v'. MacAdam's ellipses are
+// small enough (one standard deviation) for that to be the image.
+struct MacAdamUvEllipse {
+    uvChroma centre; // the u'v' of the xy centre
+    double a = 0; // semi-major axis, in units of 1e-3 in u'v'
+    double b = 0; // semi-minor axis, in units of 1e-3 in u'v'
+    double theta_deg = 0; // angle of the major axis from +u', anticlockwise, in [0, 180)
+};
+MacAdamUvEllipse macadam_ellipse_in_uvprime(const MacAdamEllipse& ellipse);
+
+// Its outline, enlarged about its centre, as macadam_ellipse_outline's.
+std::vector<uvChroma> macadam_ellipse_outline(const MacAdamUvEllipse& ellipse, double enlargement = kMacAdamEnlargement,
+                                              int count = 72);
+
 } // namespace virelle

@@ -42,7 +42,8 @@ struct FigureOptions {
     // The observer of the chromaticity diagrams: their spectral locus (the
     // coloured region, the outline, the wavelength marks), the Planckian
     // locus and the illuminants' white points. The gamut triangles stay in
-    // CIE 1931 xy, where they are defined. Other systems have none.
+    // CIE 1931 xy, where they are defined; with the 10° observer their
+    // legend entries say so. Other systems have none.
     Observer observer = Observer::CIE1931_2;
     // Light, or dark for slides: every system.
     Theme theme = Theme::Light;

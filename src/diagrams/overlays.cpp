@@ -176,7 +176,7 @@ void add_gamuts(Overlaying& o, std::vector<ShapeMarker>& whites)
         triangle.width_pt = kGamutWidth;
         if (shares_an_edge_with_an_earlier_gamut(i))
             triangle.dash.assign(kGamutDash.begin(), kGamutDash.end());
-        o.plot.legend.entries.push_back({std::string(g.legend), colour, kGamutWidth, triangle.dash});
+        o.plot.legend.entries.push_back({gamut_legend(g, o.options.observer), colour, kGamutWidth, triangle.dash});
         triangles.push_back(std::move(triangle));
 
         ShapeMarker white;
@@ -205,10 +205,17 @@ void add_macadam(Overlaying& o)
         return;
     for (const MacAdamEllipse& e : macadam1942_ellipses()) {
         PolygonOutline outline;
-        // In u'v' the image of the xy outline, point by point: the map is
-        // not affine, so the image is no ellipse of its own.
-        for (const xyChroma& p : macadam_ellipse_outline(e))
-            outline.points.push_back(in_plane(p, o.plane));
+        // In u'v' the ellipse's image through the map's derivative at its
+        // centre, enlarged about the centre's u'v': the enlarged xy outline
+        // carried point by point would bend, and its centre would leave
+        // the colour it stands for.
+        if (o.plane == ChromaticityPlane::xy) {
+            for (const xyChroma& p : macadam_ellipse_outline(e))
+                outline.points.push_back({p.x, p.y});
+        } else {
+            for (const uvChroma& p : macadam_ellipse_outline(macadam_ellipse_in_uvprime(e)))
+                outline.points.push_back({p.u, p.v});
+        }
         outline.colour = kBlack;
         outline.width_pt = kMacAdamWidth;
         o.lines.emplace_back(std::move(outline));
@@ -330,6 +337,14 @@ void add_illuminants(Overlaying& o)
 }
 
 } // namespace
+
+std::string gamut_legend(const RgbGamut& gamut, Observer observer)
+{
+    std::string text(gamut.legend);
+    if (observer != Observer::CIE1931_2)
+        text += " (CIE 1931 xy)";
+    return text;
+}
 
 std::optional<ChromaticityPlane> overlay_plane(int system_code)
 {

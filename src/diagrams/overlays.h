@@ -7,7 +7,9 @@
 
 #include <array>
 #include <optional>
+#include <string>
 
+#include "colour/rgb_gamuts.h"
 #include "colour/spectral_locus.h"
 #include "colour/types.h"
 #include "diagrams/figure.h"
@@ -31,6 +33,11 @@ inline constexpr std::array<RGB, 6> kOverlayPalette = {{
     {0xD5 / 255.0, 0x5E / 255.0, 0x00 / 255.0},
     {0xCC / 255.0, 0x79 / 255.0, 0xA7 / 255.0},
 }};
+
+// The legend's text of a gamut: its name ("sRGB"); for an observer other
+// than CIE 1931 2° also the plane where its triangle is defined and drawn
+// ("sRGB (CIE 1931 xy)"), since that observer's loci surround it.
+std::string gamut_legend(const RgbGamut& gamut, Observer observer);
 
 // The legend's text of the MacAdam ellipses.
 inline constexpr const char* kMacAdamLegend = "MacAdam ellipses (\u00d710)";

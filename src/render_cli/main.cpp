@@ -92,7 +92,8 @@ constexpr OptionSpec kOptions[] = {
      "outlined fonts)", false},
     {"gamut", "NAME[,NAME...]",
      "Yxy and u'v': the gamut triangles of RGB spaces, each with its white point, named in a legend: srgb, "
-     "display-p3, dci-p3, rec2020, adobe-rgb, prophoto; may be repeated", true},
+     "display-p3, dci-p3, rec2020, adobe-rgb, prophoto; may be repeated. They are drawn in CIE 1931 xy, where "
+     "they are defined; with --observer 1964 each legend entry says so, as in \"sRGB (CIE 1931 xy)\"", true},
     {"white-point", "NAME[,NAME...]",
      "Yxy and u'v': the white points of standard illuminants, each with its name: A, D50, D55, D65, D75, E; may be "
      "repeated", true},
@@ -104,7 +105,7 @@ constexpr OptionSpec kOptions[] = {
     {"observer", "1931|1964",
      "Yxy and u'v': the standard observer, CIE 1931 2\u00b0 (the default) or CIE 1964 10\u00b0, of the spectral "
      "locus, the wavelength marks, the Planckian locus and the white points; the gamut triangles stay in CIE 1931 "
-     "xy", false},
+     "xy, and with 1964 their legend entries add \"(CIE 1931 xy)\"", false},
     {"theme", "light|dark",
      "light (the default) or dark, for slides: a near-black background with light texts and lines; the diagram's "
      "colours stay as they are", false},

@@ -2,11 +2,13 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <string>
 
 #include <gtest/gtest.h>
 
 #include "colour/macadam.h"
 #include "core/csv_rows.h"
+#include "core/ellipse_in_uv.h"
 
 using namespace virelle;
 
@@ -91,4 +93,36 @@ TEST(MacAdamEllipses, EnlargementAndCount)
     EXPECT_EQ(dflt[0].x, macadam_ellipse_outline(e, kMacAdamEnlargement, 72)[0].x);
     EXPECT_TRUE(macadam_ellipse_outline(e, 10.0, 2).empty());
     EXPECT_TRUE(macadam_ellipse_outline(e, 10.0, -1).empty());
+}
+
+// In u'v' each ellipse is the image of its xy one through the derivative of
+// the map at its centre: centred on the centre's u'v', with the axes and
+// angle of the form carried there; its outline lies on that form.
+TEST(MacAdamEllipses, InUvPrimeTheImageThroughTheDerivativeAtTheCentre)
+{
+    const auto csv = virelle::testing::read_numeric_csv(VIRELLE_MACADAM_CSV);
+    const auto ellipses = macadam1942_ellipses();
+    ASSERT_EQ(csv.size(), ellipses.size());
+    for (size_t i = 0; i < csv.size(); ++i) {
+        const auto& r = csv[i];
+        const auto want = virelle::testing::ellipse_in_uv(r[0], r[1], r[2], r[3], r[4]);
+        const MacAdamUvEllipse got = macadam_ellipse_in_uvprime(ellipses[i]);
+        const std::string what = "ellipse " + std::to_string(i + 1);
+        EXPECT_NEAR(got.centre.u, want.centre.u, 1e-12) << what;
+        EXPECT_NEAR(got.centre.v, want.centre.v, 1e-12) << what;
+        EXPECT_NEAR(got.a * 1e-3, want.a, 1e-6 * want.a) << what;
+        EXPECT_NEAR(got.b * 1e-3, want.b, 1e-6 * want.b) << what;
+        EXPECT_GE(got.a, got.b) << what;
+        EXPECT_GE(got.theta_deg, 0.0) << what;
+        EXPECT_LT(got.theta_deg, 180.0) << what;
+        EXPECT_LT(virelle::testing::axis_difference_deg(got.theta_deg, want.major_deg), 1e-4) << what;
+
+        const auto outline = macadam_ellipse_outline(got, 10.0, 72);
+        ASSERT_EQ(outline.size(), 72u);
+        for (const uvChroma& p : outline)
+            EXPECT_NEAR(want.form(p.u - want.centre.u, p.v - want.centre.v), 100.0, 1e-4) << what;
+        // Starting at the end of the major axis.
+        EXPECT_NEAR(std::hypot(outline[0].u - want.centre.u, outline[0].v - want.centre.v), 10 * want.a, 1e-6 * want.a)
+            << what;
+    }
 }

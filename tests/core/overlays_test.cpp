@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,10 @@
 #include "colour/macadam.h"
 #include "colour/planckian.h"
 #include "colour/rgb_gamuts.h"
+#include "csv_rows.h"
 #include "diagrams/builders.h"
 #include "diagrams/overlays.h"
+#include "ellipse_in_uv.h"
 #include "figure_parts.h"
 #include "finite_figure.h"
 #include "plot/figure_renderer.h"
@@ -249,24 +252,55 @@ TEST(Overlays, IsotemperatureLabelsGiveWayAndStayInsideThePlotArea)
     }
 }
 
-// In u'v' an ellipse is the image of its xy outline, point for point.
-TEST(Overlays, MacAdamEllipsesInUvAreTheImagesOfTheXyOutlines)
+// The ellipses as drawn: in xy the enlarged outlines; in u'v' each centred
+// on the u'v' of its published centre, on the ellipse that the map's
+// derivative there makes of it, enlarged ten times, its outline starting at
+// the end of the major axis.
+TEST(Overlays, MacAdamEllipsesInXyAndInUv)
 {
+    const auto csv = virelle::testing::read_numeric_csv(VIRELLE_MACADAM_CSV);
     FigureOptions options;
     options.overlays.macadam = true;
     for (const Diagram& d : kDiagrams) {
         const DiagramFigure f = build_diagram(small_settings(d.code), options);
         const auto outlines = elements_of<PolygonOutline>(f);
-        const auto ellipses = macadam1942_ellipses();
-        ASSERT_EQ(outlines.size(), ellipses.size()) << d.name;
-        for (size_t i = 0; i < ellipses.size(); ++i) {
-            const auto xy = macadam_ellipse_outline(ellipses[i], 10.0);
-            ASSERT_EQ(outlines[i]->points.size(), xy.size());
-            for (size_t k = 0; k < xy.size(); ++k) {
-                const PointF want = in_diagram(d, xy[k].x, xy[k].y);
-                EXPECT_NEAR(outlines[i]->points[k].x, want.x, 1e-12);
-                EXPECT_NEAR(outlines[i]->points[k].y, want.y, 1e-12);
+        ASSERT_EQ(outlines.size(), csv.size()) << d.name;
+        for (size_t i = 0; i < csv.size(); ++i) {
+            const auto& row = csv[i];
+            const std::vector<PointF>& drawn = outlines[i]->points;
+            const std::string what = std::string(d.name) + " ellipse " + std::to_string(i + 1);
+            if (!d.uv) {
+                const auto xy = macadam_ellipse_outline(macadam1942_ellipses()[i], 10.0);
+                ASSERT_EQ(drawn.size(), xy.size());
+                for (size_t k = 0; k < xy.size(); ++k) {
+                    EXPECT_EQ(drawn[k].x, xy[k].x) << what;
+                    EXPECT_EQ(drawn[k].y, xy[k].y) << what;
+                }
+                continue;
             }
+            const auto want = virelle::testing::ellipse_in_uv(row[0], row[1], row[2], row[3], row[4]);
+            ASSERT_GE(drawn.size(), 8u) << what;
+            PointF mean{0, 0};
+            for (const PointF& p : drawn) {
+                mean.x += p.x / static_cast<double>(drawn.size());
+                mean.y += p.y / static_cast<double>(drawn.size());
+            }
+            EXPECT_NEAR(mean.x, want.centre.u, 1e-6) << what;
+            EXPECT_NEAR(mean.y, want.centre.v, 1e-6) << what;
+            double far = 0, near = 1, far_deg = 0;
+            for (const PointF& p : drawn) {
+                const double du = p.x - want.centre.u, dv = p.y - want.centre.v;
+                EXPECT_NEAR(want.form(du, dv), 100.0, 1e-4) << what << " off the ellipse";
+                const double r = std::hypot(du, dv);
+                if (r > far) {
+                    far = r;
+                    far_deg = std::atan2(dv, du) * 180 / std::numbers::pi;
+                }
+                near = std::min(near, r);
+            }
+            EXPECT_NEAR(far, 10 * want.a, 1e-6 * want.a) << what;
+            EXPECT_NEAR(near, 10 * want.b, 1e-6 * want.b) << what;
+            EXPECT_LT(virelle::testing::axis_difference_deg(far_deg, want.major_deg), 1e-4) << what;
         }
         ASSERT_EQ(flat_plot(f).legend.entries.size(), 1u);
         EXPECT_EQ(flat_plot(f).legend.entries[0].text, "MacAdam ellipses (\u00d710)");
@@ -338,6 +372,43 @@ TEST(Overlays, TheLegendNamesGamutsLocusAndEllipses)
     FigureOptions only_white;
     only_white.overlays.white_points = {"D50"};
     EXPECT_TRUE(flat_plot(build_diagram(small_settings(3), only_white)).legend.entries.empty());
+}
+
+// The gamuts are defined in CIE 1931 xy and drawn there whatever the
+// observer; with the 10° one, among its loci, each legend entry says so.
+// The other entries, and the triangles, are the same with either.
+TEST(Overlays, GamutLegendNamesCie1931XyUnderThe10DegreeObserver)
+{
+    struct Case {
+        Observer observer;
+        std::vector<std::string> legend;
+    };
+    const Case cases[] = {
+        {Observer::CIE1931_2, {"sRGB", "Display P3", "Planckian locus"}},
+        {Observer::CIE1964_10, {"sRGB (CIE 1931 xy)", "Display P3 (CIE 1931 xy)", "Planckian locus"}},
+    };
+    for (const Diagram& d : kDiagrams) {
+        std::vector<std::vector<PointF>> triangles;
+        for (const Case& c : cases) {
+            FigureOptions options;
+            options.observer = c.observer;
+            options.overlays.gamuts = {"display-p3", "srgb"};
+            options.overlays.planckian = true;
+            const DiagramFigure f = build_diagram(small_settings(d.code), options);
+            std::vector<std::string> names;
+            for (const LegendEntry& e : flat_plot(f).legend.entries)
+                names.push_back(e.text);
+            EXPECT_EQ(names, c.legend) << d.name;
+            for (const PolygonOutline* t : elements_of<PolygonOutline>(f))
+                triangles.push_back(t->points);
+        }
+        ASSERT_EQ(triangles.size(), 8u) << d.name; // casing and line of two gamuts, for each observer
+        for (size_t k = 0; k < 4; ++k)
+            for (size_t p = 0; p < 3; ++p) {
+                EXPECT_EQ(triangles[k][p].x, triangles[k + 4][p].x) << d.name;
+                EXPECT_EQ(triangles[k][p].y, triangles[k + 4][p].y) << d.name;
+            }
+    }
 }
 
 // Nothing chosen, or a system that is no chromaticity diagram: the figure is

@@ -159,6 +159,13 @@ TEST(OverlayMenu, AnEntryRedrawsAtOnce)
     EXPECT_TRUE(has_legend_entry(*w.figure(), "Rec. 2020"));
     EXPECT_EQ(&w.canvas()->renderer().figure(), w.figure().get());
     EXPECT_NE(grab_canvas(w), plain);
+    // The 10° observer: the triangles stay in CIE 1931 xy, and their legend says so.
+    w.overlay_menu()->entry("observer:1964")->trigger();
+    EXPECT_TRUE(has_legend_entry(*w.figure(), "sRGB (CIE 1931 xy)"));
+    EXPECT_TRUE(has_legend_entry(*w.figure(), "Rec. 2020 (CIE 1931 xy)"));
+    EXPECT_FALSE(has_legend_entry(*w.figure(), "sRGB"));
+    w.overlay_menu()->entry("observer:1931")->trigger();
+    EXPECT_TRUE(has_legend_entry(*w.figure(), "sRGB"));
 
     w.overlay_menu()->entry("white-point:D65")->trigger();
     EXPECT_EQ(options.overlays.white_points, (std::vector<std::string>{"D65"}));
