@@ -5,6 +5,7 @@
 
 #include "app/command_line.h"
 #include "app/licence.h"
+#include "app/platform_start.h"
 #include "app/retry_loop.h"
 #include "app/timing_probe.h"
 #include "form/app_icon.h"
@@ -55,7 +56,14 @@ int main(int argc, char** argv)
     // ...) are not the program's; QT_QPA_PLATFORM still chooses the platform.
     int qt_argc = 1;
     char* qt_argv[] = {argv[0], nullptr};
+    // Without a window system to start, one line that says why and status 1,
+    // not Qt's abort.
+    virelle::PlatformStart platform;
     QApplication app(qt_argc, qt_argv);
+    if (const auto failure = platform.finish()) {
+        std::cerr << *failure << std::endl;
+        return 1;
+    }
     // Each window runs its own event loop; the one closing must not end the run.
     QApplication::setQuitOnLastWindowClosed(false);
     // Dialogs and message boxes too carry the program's icon.
