@@ -4,6 +4,7 @@
 #include <QApplication>
 
 #include "app/command_line.h"
+#include "app/desktop_conventions.h"
 #include "app/licence.h"
 #include "app/platform_start.h"
 #include "app/retry_loop.h"
@@ -64,6 +65,7 @@ int main(int argc, char** argv)
         std::cerr << *failure << std::endl;
         return 1;
     }
+    virelle::set_application_identity();
     // Each window runs its own event loop; the one closing must not end the run.
     QApplication::setQuitOnLastWindowClosed(false);
     // Dialogs and message boxes too carry the program's icon.
