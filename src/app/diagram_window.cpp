@@ -378,6 +378,7 @@ void DiagramWindow::offer_overlays(const DiagramSettings& draw_from, FigureOptio
             add_gamut_entries(*canvas_menu_, options, takes_gamut_boundary(draw_from.System_No),
                               [this] { show_overlays(); });
         add_theme_entry(*canvas_menu_, options, [this] { show_overlays(); });
+        keep_open_when_toggled(*canvas_menu_);
     }
     renew_readout_source(options);
     if (options.overlays.any() || options.theme != Theme::Light || options.observer != base_observer_ ||
