@@ -224,6 +224,9 @@ TEST(Startup, HelpAndVersionNeedNoNoticeAndOpenNoWindow)
     const QByteArray alone = run_to_end(copy.program, cwd.path(), {"--help"}).out;
     EXPECT_TRUE(alone.contains("colour-science diagrams")) << alone.toStdString();
     EXPECT_TRUE(alone.contains("takes no other arguments")) << alone.toStdString();
+    // The probe that drives the program itself is named, with its values.
+    EXPECT_TRUE(alone.contains("VIRELLE_TIMING=1")) << alone.toStdString();
+    EXPECT_TRUE(alone.contains("VIRELLE_TIMING=run")) << alone.toStdString();
     EXPECT_TRUE(alone.contains("virelle-render\n(installed beside virelle)")) << alone.toStdString();
     const QString render = copy.dir.filePath(QStringLiteral("virelle-render"));
     ASSERT_TRUE(QFile::copy(QStringLiteral(VIRELLE_RENDER_BINARY), render));
