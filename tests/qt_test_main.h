@@ -14,9 +14,12 @@ inline void fail_on_qt_warning(QtMsgType type, const QMessageLogContext&, const 
 {
     if (type == QtDebugMsg || type == QtInfoMsg)
         return;
-    // Font fallback notes from the offscreen platform are not our faults.
+    // Font fallback notes from the offscreen platform are not our faults, nor
+    // what it says it cannot do for a popup menu (raise it, grab the keyboard).
     if (msg.contains(QStringLiteral("QFont")) || msg.contains(QStringLiteral("fontconfig")) ||
-        msg.contains(QStringLiteral("propagateSizeHints")))
+        msg.contains(QStringLiteral("propagateSizeHints")) ||
+        msg.contains(QStringLiteral("This plugin does not support raise()")) ||
+        msg.contains(QStringLiteral("This plugin does not support grabbing the keyboard")))
         return;
     ADD_FAILURE() << "Qt warning: " << msg.toStdString();
 }

@@ -40,10 +40,16 @@ std::string help_text(const std::string& render_path)
                       "Virelle takes no other arguments: any others are ignored, with a note on\n"
                       "standard error. At start it writes its licence notice (LICENSE.txt, beside\n"
                       "the program) to standard output. The window system is Qt's choice, or the one\n"
-                      "that QT_QPA_PLATFORM names.\n"
+                      "that QT_QPA_PLATFORM names; when none can start (no X display in DISPLAY, say)\n"
+                      "the program says so in one line and ends with status 1.\n"
                       "\n"
                       "  -h, --help  this text\n"
                       "  --version   the program's version\n"
+                      "\n"
+                      "For measuring a start: VIRELLE_TIMING=1 writes \"virelle-timing: WHAT MS EPOCH\"\n"
+                      "lines on standard error at the moments of a run; VIRELLE_TIMING=run also\n"
+                      "presses \"OK ?\" and \"RUN\" itself and quits once the diagram is shown (see\n"
+                      "docs/speed.md).\n"
                       "\n"
                       "Figures from the command line, for scripts and batch work: virelle-render\n";
     if (!render_path.empty())

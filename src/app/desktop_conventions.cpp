@@ -1,10 +1,12 @@
 #include "app/desktop_conventions.h"
 
+#include <QGuiApplication>
 #include <QPushButton>
 #include <QShortcut>
 
 #include "app/diagram_window.h"
 #include "form/app_icon.h"
+#include "version.h"
 
 namespace virelle {
 
@@ -58,6 +60,12 @@ void apply_desktop_conventions(DiagramWindow& window)
     for (const QPushButton* b : {window.save_button(), window.retry_button(), window.quit_button()})
         buttons |= b->geometry();
     window.setMinimumSize(buttons.right() + 1 + kButtonMargin, buttons.bottom() + 1 + kButtonMargin);
+}
+
+void set_application_identity()
+{
+    QCoreApplication::setApplicationName(QString::fromLatin1(kWindowClass));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(kAppId));
 }
 
 } // namespace virelle

@@ -1,9 +1,13 @@
 #include "app/diagram_window.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <exception>
+#include <fcntl.h>
 #include <iostream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QClipboard>
 #include <QCloseEvent>
@@ -30,6 +34,7 @@
 #include "diagrams/gamut_boundary.h"
 #include "diagrams/overlays.h"
 #include "diagrams/readout.h"
+#include "export/picture_limits.h"
 #include "export/write_figure.h"
 #include "form/push_button.h"
 #include "settings/printable_text.h"
@@ -58,6 +63,22 @@ QString with_extension(QString path, const QString& filter)
     if (QFileInfo(path).suffix().isEmpty())
         path += QLatin1Char('.') + extension_for(filter);
     return path;
+}
+
+// An existing file that nobody may write to (no write bit at all), or that
+// this user may not: the save dialog asked whether to replace it, but the
+// file is written by replacing it in its folder, which its own permissions
+// would not stop. Judged by the bits, not by access() alone, because root
+// may write to any file.
+bool read_only_file(const std::string& path)
+{
+    struct stat st { };
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false; // missing, or no file: the write says what it is
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return true;
+    // As the user the program runs as (the effective ids).
+    return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
 }
 
 } // namespace
@@ -154,14 +175,35 @@ void DiagramWindow::save()
         return;
     // Native dialogs may leave the extension off whatever the type says.
     const QString path = with_extension(chosen, dialog.selectedNameFilter());
+    const std::string target = QFile::encodeName(path).toStdString();
+    if (auto refusal = refusal_before_painting(target)) {
+        report_save_failure(path, "cannot write \"" + target + "\": " + *refusal, *refusal);
+        return;
+    }
     // The figure as it is on screen: the canvas's size, view and layout.
-    const auto written =
-        exporting::write_figure(canvas_->renderer(), QFile::encodeName(path).toStdString(), canvas_->size_in());
+    const auto written = exporting::write_figure(canvas_->renderer(), target, canvas_->size_in());
     if (!written.ok) {
         report_save_failure(path, written.error, written.cause);
         return;
     }
     choices_.save_folder = QFileInfo(path).absolutePath();
+}
+
+std::optional<std::string> DiagramWindow::refusal_before_painting(const std::string& target) const
+{
+    if (read_only_file(target))
+        return "the file is read-only: choose another name, or make it writable first";
+    // The command line's limits, before any time or memory goes into the
+    // picture; an unknown type is the write's to refuse.
+    const auto format = exporting::format_for_path(target);
+    if (!format)
+        return std::nullopt;
+    const double dpi = exporting::ExportOptions{}.dpi;
+    const auto check = exporting::check_picture_limits(*format, canvas_->size_in(), dpi);
+    if (check.fits)
+        return std::nullopt;
+    return "at " + std::to_string(std::lround(dpi)) + " dpi the diagram is " + check.why(*format) +
+        ": make the window smaller, or save as SVG or PDF";
 }
 
 void DiagramWindow::report_save_failure(const QString& path, const std::string& message, const std::string& cause)
@@ -336,6 +378,7 @@ void DiagramWindow::offer_overlays(const DiagramSettings& draw_from, FigureOptio
             add_gamut_entries(*canvas_menu_, options, takes_gamut_boundary(draw_from.System_No),
                               [this] { show_overlays(); });
         add_theme_entry(*canvas_menu_, options, [this] { show_overlays(); });
+        keep_open_when_toggled(*canvas_menu_);
     }
     renew_readout_source(options);
     if (options.overlays.any() || options.theme != Theme::Light || options.observer != base_observer_ ||

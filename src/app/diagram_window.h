@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include <QEventLoop>
 #include <QPointF>
@@ -116,6 +117,9 @@ protected:
 private:
     void finish(int retry_flag);
     void place_canvas();
+    // Why a save to target is refused before painting (a read-only file, a
+    // picture too large to make), or nothing.
+    std::optional<std::string> refusal_before_painting(const std::string& target) const;
     void report_save_failure(const QString& path, const std::string& message, const std::string& cause);
     void show_overlays();
     void place_readout();

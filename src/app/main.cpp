@@ -4,7 +4,9 @@
 #include <QApplication>
 
 #include "app/command_line.h"
+#include "app/desktop_conventions.h"
 #include "app/licence.h"
+#include "app/platform_start.h"
 #include "app/retry_loop.h"
 #include "app/timing_probe.h"
 #include "export/file_store.h"
@@ -57,7 +59,15 @@ int main(int argc, char** argv)
     // ...) are not the program's; QT_QPA_PLATFORM still chooses the platform.
     int qt_argc = 1;
     char* qt_argv[] = {argv[0], nullptr};
+    // Without a window system to start, one line that says why and status 1,
+    // not Qt's abort.
+    virelle::PlatformStart platform;
     QApplication app(qt_argc, qt_argv);
+    if (const auto failure = platform.finish()) {
+        std::cerr << *failure << std::endl;
+        return 1;
+    }
+    virelle::set_application_identity();
     // Each window runs its own event loop; the one closing must not end the run.
     QApplication::setQuitOnLastWindowClosed(false);
     // Dialogs and message boxes too carry the program's icon.

@@ -10,7 +10,10 @@
 #include <QActionGroup>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMessageBox>
+#include <QMouseEvent>
+#include <QPointer>
 
 #include "colour/illuminants.h"
 #include "colour/rgb_gamuts.h"
@@ -47,7 +50,64 @@ bool chosen(const std::vector<std::string>& names, std::string_view name)
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
+// Toggles a menu's checkable entries in place: a click (or Space, Return,
+// Enter) on one changes it and leaves the menu open, where Qt's menus close
+// at every choice; the figure is drawn again beneath it at once.
+class ToggleInPlace : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* menu = qobject_cast<QMenu*>(watched);
+        if (!menu)
+            return false;
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            // As Qt's menus do, only a press in this menu makes its release
+            // a choice (not the release of the right click that opened it).
+            pressed_in_ = menu;
+            return false;
+        case QEvent::MouseButtonRelease: {
+            const bool pressed_here = pressed_in_ == menu;
+            pressed_in_ = nullptr;
+            QAction* a = menu->actionAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+            return pressed_here && a == menu->activeAction() && toggle(a);
+        }
+        case QEvent::KeyPress:
+            switch (static_cast<QKeyEvent*>(event)->key()) {
+            case Qt::Key_Space:
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+            case Qt::Key_Select: return toggle(menu->activeAction());
+            default: return false;
+            }
+        default: return false;
+        }
+    }
+
+private:
+    static bool toggle(QAction* a)
+    {
+        if (!a || !a->isCheckable() || !a->isEnabled() || a->isSeparator() || a->menu())
+            return false;
+        a->trigger();
+        return true;
+    }
+
+    QPointer<QMenu> pressed_in_;
+};
+
 } // namespace
+
+void keep_open_when_toggled(QMenu& menu)
+{
+    auto* filter = new ToggleInPlace(&menu);
+    menu.installEventFilter(filter);
+    for (QMenu* submenu : menu.findChildren<QMenu*>())
+        submenu->installEventFilter(filter);
+}
 
 OverlayMenu::OverlayMenu(FigureOptions& options, double points_luminance, QWidget* parent) :
     QMenu(parent), options_(options), points_luminance_(points_luminance)
@@ -99,6 +159,7 @@ OverlayMenu::OverlayMenu(FigureOptions& options, double points_luminance, QWidge
     add_gamut_entries(*this, options_, false, [this] { emit changed(); });
     dark_theme_ = add_theme_entry(*this, options_, [this] { emit changed(); });
     show_choices();
+    keep_open_when_toggled(*this);
 }
 
 OverlayMenu::~OverlayMenu() = default;

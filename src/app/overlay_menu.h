@@ -79,4 +79,10 @@ QAction* add_theme_entry(QMenu& menu, FigureOptions& options, std::function<void
 // about to show.
 void add_gamut_entries(QMenu& menu, FigureOptions& options, bool boundary, std::function<void()> changed);
 
+// From now on a click on a checkable entry of `menu` or of the submenus it
+// has now (also Space, Return or Enter on it) toggles the entry and leaves
+// the menu open, so that several overlays are chosen in one visit; other
+// entries close it as ever. The overlay menu does this itself.
+void keep_open_when_toggled(QMenu& menu);
+
 } // namespace virelle

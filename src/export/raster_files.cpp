@@ -194,12 +194,11 @@ try {
     ihdr[8] = 8; // bits per sample
     ihdr[9] = 2; // truecolour
     put_chunk(out, "IHDR", ihdr, sizeof ihdr);
-    // The profile first: libpng-based readers take the first colour chunk
-    // and, in this order, accept the second without complaint.
+    // The colours are described once, by the profile that the JPEG and TIFF
+    // files carry too: the PNG format wants an iCCP or an sRGB chunk, not
+    // both.
     const auto& iccp = iccp_data();
     put_chunk(out, "iCCP", iccp.data(), iccp.size());
-    const std::uint8_t perceptual = 0;
-    put_chunk(out, "sRGB", &perceptual, 1);
     std::uint8_t phys[9] = {};
     const auto per_metre = static_cast<std::uint32_t>(std::lround(dpi / 0.0254));
     be32(phys, per_metre);

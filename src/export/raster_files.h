@@ -2,8 +2,9 @@
 // PNG, JPEG and TIFF files of a picture, in memory, written with the format
 // libraries themselves: the PNG container by hand with its IDAT data from
 // libdeflate, JPEG with libjpeg(-turbo), TIFF with libtiff. Every file holds
-// the sRGB ICC profile (the PNG also its sRGB chunk) and its resolution. The
-// libraries never print: what they report becomes the error.
+// the sRGB ICC profile (in a PNG its iCCP chunk, without an sRGB chunk, as
+// the format asks) and its resolution. The libraries never print: what they
+// report becomes the error.
 
 #include <string>
 #include <utility>

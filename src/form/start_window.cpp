@@ -312,10 +312,10 @@ void StartWindow::get_system()
     d->run->setObjectName(QStringLiteral("run_button"));
     connect(d->run, &QPushButton::clicked, this, &StartWindow::get_parameter);
     d->panel->show();
-    // Ready for typing in the first entry; its text keeps the look of the
-    // others (Tab selects it, as it does in any entry).
+    // Ready for typing in the first entry: its remembered text selected, so
+    // that what is typed replaces it (as Tab selects it in any entry).
     if (!d->entries.empty())
-        d->entries.front().edit->setFocus(Qt::OtherFocusReason);
+        select_entry(d->entries.front().edit);
 }
 
 void StartWindow::select_entry(QLineEdit* e)

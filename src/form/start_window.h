@@ -30,7 +30,8 @@ public:
     StartWindow(DiagramSettings& settings, DiagramSettings& accepted, QWidget* parent = nullptr);
     ~StartWindow() override;
 
-    // Handler of "OK ?": takes the chosen system and replaces the panel.
+    // Handler of "OK ?": takes the chosen system and replaces the panel; the
+    // first entry gets the focus with its text selected.
     void get_system();
     // Handler of "RUN" (and of Return in an entry): stores the panel's texts
     // one by one, checks the ranges, takes over the toggles and closes. An

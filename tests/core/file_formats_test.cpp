@@ -43,7 +43,6 @@ struct ReadBack {
     std::string complaint; // what the library said, if anything
     Bytes icc;
     bool srgb_chunk = false; // PNG
-    int srgb_intent = -1; // PNG
     double dpi_x = 0, dpi_y = 0;
     QImage pixels; // RGB32, when the format is lossless or decoded
     int sampling[3][2] = {}; // JPEG: h, v per component
@@ -101,7 +100,6 @@ ReadBack read_png(const QByteArray& bytes)
         r->icc.assign(profile, profile + size);
     int intent = -1;
     r->srgb_chunk = png_get_sRGB(png, info, &intent) == PNG_INFO_sRGB;
-    r->srgb_intent = intent;
     png_uint_32 px = 0, py = 0;
     int unit = 0;
     if (png_get_pHYs(png, info, &px, &py, &unit) && unit == PNG_RESOLUTION_METER) {
@@ -321,6 +319,26 @@ int max_difference(const QImage& a, const QImage& b)
     return worst;
 }
 
+// The types of a PNG file's chunks in their order, each run of IDAT as one,
+// read from the bytes with no library in between.
+std::vector<std::string> png_chunk_types(const QByteArray& bytes)
+{
+    std::vector<std::string> types;
+    const auto be32 = [&](qsizetype at) {
+        const auto b = [&](qsizetype i) {
+            return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i]));
+        };
+        return b(0) << 24 | b(1) << 16 | b(2) << 8 | b(3);
+    };
+    for (qsizetype at = 8; at + 12 <= bytes.size();) {
+        const std::string type = bytes.mid(at + 4, 4).toStdString();
+        if (types.empty() || type != "IDAT" || types.back() != "IDAT")
+            types.push_back(type);
+        at += 12 + static_cast<qsizetype>(be32(at));
+    }
+    return types;
+}
+
 std::shared_ptr<const DiagramFigure> small_yxy()
 {
     DiagramSettings s;
@@ -342,12 +360,13 @@ TEST(FileFormats, RasterFilesCarryTheSrgbProfileTheirDpiAndTheirPixels)
             const std::string where = std::string(ext) + " at " + std::to_string(static_cast<int>(dpi)) + " dpi";
             const QString path = dir.filePath(QStringLiteral("f.") + ext);
             ReadBack r;
+            QByteArray bytes;
             const std::string said = stderr_during([&] {
                 const auto written = exporting::write_figure(renderer, path.toStdString(), kCanvasIn, {dpi});
                 ASSERT_TRUE(written.ok) << written.error;
                 QFile f(path);
                 ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-                const QByteArray bytes = f.readAll();
+                bytes = f.readAll();
                 r = ext[0] == 'p' ? read_png(bytes) : ext[0] == 'j' ? read_jpeg(bytes) : read_tiff(path);
             });
             EXPECT_EQ(said, "") << where;
@@ -369,8 +388,10 @@ TEST(FileFormats, RasterFilesCarryTheSrgbProfileTheirDpiAndTheirPixels)
                 EXPECT_EQ(max_difference(r.pixels, picture), 0) << where;
             }
             if (ext[0] == 'p') {
-                EXPECT_TRUE(r.srgb_chunk) << where;
-                EXPECT_EQ(r.srgb_intent, PNG_sRGB_INTENT_PERCEPTUAL) << where;
+                // The profile alone: the format wants iCCP or sRGB, not both.
+                EXPECT_FALSE(r.srgb_chunk) << where;
+                EXPECT_EQ(png_chunk_types(bytes), (std::vector<std::string>{"IHDR", "iCCP", "pHYs", "IDAT", "IEND"}))
+                    << where;
             }
             if (ext[0] == 't') {
                 EXPECT_EQ(r.compression, COMPRESSION_ADOBE_DEFLATE) << where;

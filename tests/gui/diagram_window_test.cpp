@@ -4,6 +4,7 @@
 #include <memory>
 
 #include <QApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QImage>
 #include <QPushButton>
@@ -286,4 +287,26 @@ TEST(DiagramWindow, KeysDoWhatTheButtonsDo)
     EXPECT_TRUE(w.retry_button()->toolTip().contains(QStringLiteral("Ctrl+R")));
     EXPECT_TRUE(w.quit_button()->toolTip().contains(QStringLiteral("Ctrl+Q")));
     EXPECT_TRUE(w.quit_button()->toolTip().contains(QStringLiteral("Ctrl+W")));
+}
+
+// The desktop matches the windows with the installed desktop entry: by the
+// window class on X11 (the entry's StartupWMClass) and by the desktop file
+// name (the application's id) on Wayland.
+TEST(DiagramWindow, TheWindowsCarryTheDesktopEntrysClassAndId)
+{
+    QFile entry(QStringLiteral(VIRELLE_DESKTOP_ENTRY));
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly | QIODevice::Text));
+    QString wm_class;
+    for (const QByteArray& line : entry.readAll().split('\n'))
+        if (line.startsWith("StartupWMClass="))
+            wm_class = QString::fromUtf8(line.mid(15)).trimmed();
+    ASSERT_FALSE(wm_class.isEmpty()) << "the desktop entry names no window class";
+
+    const QString name_before = QCoreApplication::applicationName();
+    const QString file_before = QGuiApplication::desktopFileName();
+    set_application_identity();
+    EXPECT_EQ(QCoreApplication::applicationName(), wm_class);
+    EXPECT_EQ(QGuiApplication::desktopFileName(), QStringLiteral(VIRELLE_APP_ID));
+    QCoreApplication::setApplicationName(name_before);
+    QGuiApplication::setDesktopFileName(file_before);
 }

@@ -295,3 +295,95 @@ TEST(OverlayMenu, GamutEntriesRedrawAtOnceAndLastForTheRun)
         EXPECT_EQ(w.figure()->flat()->elements.size(), plain_figure->flat()->elements.size()) << code;
     }
 }
+
+namespace {
+
+// A click on an entry of a menu on screen, as the mouse gives it.
+void click_entry(QMenu& menu, QAction* entry)
+{
+    const QPoint at = menu.actionGeometry(entry).center();
+    QTest::mouseMove(&menu, at);
+    QTest::mouseClick(&menu, Qt::LeftButton, {}, at);
+}
+
+} // namespace
+
+// A checkable entry toggles in place: the menu stays open for the next one,
+// and the figure is drawn again at once beneath it. Four overlays take one
+// right click. Other entries close the menu as ever.
+TEST(OverlayMenu, CheckableEntriesToggleWithTheMenuLeftOpen)
+{
+    DiagramSettings s = small(1);
+    FigureOptions options;
+    DiagramWindow w(s, build_figure(s));
+    w.offer_overlays(s, options);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    OverlayMenu& menu = *w.overlay_menu();
+    menu.popup(w.canvas()->mapToGlobal(QPoint(20, 20)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+
+    // Clicked, one after the other.
+    for (const char* name : {"gamut:srgb", "gamut:rec2020", "planckian", "macadam"}) {
+        const auto before = w.figure();
+        click_entry(menu, menu.entry(name));
+        EXPECT_TRUE(menu.isVisible()) << name;
+        EXPECT_TRUE(menu.entry(name)->isChecked()) << name;
+        EXPECT_NE(w.figure(), before) << name << ": drawn again at once";
+    }
+    EXPECT_EQ(options.overlays.gamuts, (std::vector<std::string>{"srgb", "rec2020"}));
+    EXPECT_TRUE(options.overlays.planckian && options.overlays.macadam);
+    EXPECT_TRUE(has_legend_entry(*w.figure(), "Planckian locus"));
+    // Clicked again: off, the menu still open.
+    click_entry(menu, menu.entry("planckian"));
+    EXPECT_TRUE(menu.isVisible());
+    EXPECT_FALSE(options.overlays.planckian);
+
+    // In a submenu: the submenu and its menu stay open.
+    QMenu* whites = nullptr;
+    for (QAction* a : menu.actions())
+        if (a->menu() && a->text() == QStringLiteral("White points"))
+            whites = a->menu();
+    ASSERT_NE(whites, nullptr);
+    for (QAction* a : menu.actions())
+        if (a->menu() == whites)
+            click_entry(menu, a);
+    QTRY_VERIFY(whites->isVisible());
+    click_entry(*whites, menu.entry("white-point:D65"));
+    EXPECT_TRUE(whites->isVisible());
+    EXPECT_TRUE(menu.isVisible());
+    EXPECT_EQ(options.overlays.white_points, (std::vector<std::string>{"D65"}));
+    whites->hide();
+
+    // From the keyboard: Space and Return toggle the entry in place.
+    menu.setActiveAction(menu.entry("dark-theme"));
+    QTest::keyClick(&menu, Qt::Key_Space);
+    EXPECT_TRUE(menu.isVisible());
+    EXPECT_EQ(options.theme, Theme::Dark);
+    QTest::keyClick(&menu, Qt::Key_Return);
+    EXPECT_TRUE(menu.isVisible());
+    EXPECT_EQ(options.theme, Theme::Light);
+
+    // An entry that is no toggle closes the menu as before.
+    menu.set_points_dialog_runner([](QFileDialog&) { return QString(); });
+    click_entry(menu, menu.entry("load-points"));
+    EXPECT_FALSE(menu.isVisible());
+
+    // The planes' menu too.
+    DiagramSettings lab = small(4);
+    FigureOptions lab_options;
+    DiagramWindow plane(lab, build_figure(lab));
+    plane.offer_overlays(lab, lab_options);
+    plane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&plane));
+    QMenu& plane_menu = *plane.canvas_menu();
+    plane_menu.popup(plane.canvas()->mapToGlobal(QPoint(20, 20)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&plane_menu));
+    for (const char* name : {"gamut-boundary", "dark-theme"}) {
+        click_entry(plane_menu, plane_menu.findChild<QAction*>(name));
+        EXPECT_TRUE(plane_menu.isVisible()) << name;
+    }
+    EXPECT_TRUE(lab_options.gamut_boundary);
+    EXPECT_EQ(lab_options.theme, Theme::Dark);
+    plane_menu.hide();
+}

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -136,6 +138,16 @@ struct SizeLimit {
     rlimit old{};
     void (*handler)(int) = nullptr;
 };
+
+// A window never shown gets its resize event only when it shows: given now,
+// so that the canvas has the size Save reads.
+void resize_now(DiagramWindow& w, QSize size)
+{
+    const QSize old = w.size();
+    w.resize(size);
+    QResizeEvent event(w.size(), old);
+    QApplication::sendEvent(&w, &event);
+}
 
 // Root writes anywhere: for a read-only folder to mean anything, file
 // access runs as an unprivileged user while this lives.
@@ -434,6 +446,115 @@ TEST(Save, FailuresShowABoxWithTheFileAndTheCauseAndKeepTheOldFile)
     }
 }
 
+// The command line's limits for raster pictures, with what the encoder needs
+// counted: refused before any painting, in a box naming them, nothing
+// written and an old file kept.
+TEST(Save, APictureBeyondTheLimitsIsRefusedBeforePainting)
+{
+    struct Case {
+        const char* file;
+        QSize window;
+        const char* why; // part of the message
+    };
+    const Case cases[] = {
+        // A canvas of 5400 px at 400 dpi: 21600 pixels a side.
+        {"big.png", {6000, 6000}, "a picture of 21600 x 21600 pixels"},
+        {"big.tif", {6000, 1000}, "a picture of 21600 x 3600 pixels"},
+        // 11520 x 11520 pixels: within the sides, and within 1 GiB for the
+        // picture alone, but libjpeg's coefficients take it past.
+        {"big.jpg", {3200, 3200}, "needing 1.3 GiB of memory to make as JPEG"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        DiagramSettings s;
+        DiagramWindow w(s, small_yxy());
+        resize_now(w, c.window);
+        QTemporaryDir dir;
+        const QString target = dir.filePath(c.file);
+        {
+            QFile old(target);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("old contents");
+        }
+        const Told told = save_as(w, target);
+        EXPECT_EQ(told.boxes, 1);
+        EXPECT_EQ(told.title, "Save Diagram");
+        EXPECT_TRUE(told.text.contains(c.file)) << told.text.toStdString();
+        for (const QString& part : {QString::fromLatin1(c.why), QStringLiteral("At 400 dpi"),
+                                    QStringLiteral("the limit is 20000 pixels on a side and 1 GiB"),
+                                    QStringLiteral("make the window smaller, or save as SVG or PDF")})
+            EXPECT_TRUE(told.informative.contains(part))
+                << part.toStdString() << " in " << told.informative.toStdString();
+        EXPECT_NE(told.err.find(c.why), std::string::npos) << told.err;
+        EXPECT_EQ(std::count(told.err.begin(), told.err.end(), '\n'), 1) << "one line: " << told.err;
+        EXPECT_EQ(files_in(dir.path()), QStringList{c.file});
+        EXPECT_EQ(contents(target), QByteArray("old contents"));
+    }
+    // The same window as SVG: not painted at the dpi, so written.
+    DiagramSettings s;
+    DiagramWindow w(s, small_yxy());
+    resize_now(w, {6000, 6000});
+    QTemporaryDir dir;
+    EXPECT_EQ(save_as(w, dir.filePath("big.svg")).boxes, 0);
+    EXPECT_TRUE(contents(dir.filePath("big.svg")).startsWith("<?xml"));
+}
+
+// After the dialog's own question whether to replace it, a read-only file is
+// still not replaced (the write replaces the file in its folder, which the
+// file's own permissions would not stop): a box names the file and the
+// cause, and nothing is written. Root may write to any file, so the
+// permission bits decide, as they would for anyone else.
+TEST(Save, AReadOnlyFileIsNotReplaced)
+{
+    struct Case {
+        const char* name;
+        QFile::Permissions permissions;
+        bool as_user; // file access as an unprivileged user, not root
+    };
+    const QFile::Permissions read_only = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther; // 0444
+    const Case cases[] = {
+        {"0444", read_only, false},
+        {"0444, as a user", read_only, true},
+        // Writable by its owner only, and this user is not its owner.
+        {"0644 of another owner", read_only | QFile::WriteOwner, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DiagramSettings s;
+        DiagramWindow w(s, small_yxy());
+        QTemporaryDir base;
+        // A folder anyone may write to: only the file's own permissions stop it.
+        const QString dir = base.filePath("out");
+        ASSERT_TRUE(QDir().mkpath(dir));
+        const QFile::Permissions everyone = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+            QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+        ASSERT_TRUE(QFile::setPermissions(base.path(), everyone));
+        ASSERT_TRUE(QFile::setPermissions(dir, everyone));
+        const QString target = dir + "/kept.png";
+        {
+            QFile old(target);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("old contents");
+        }
+        ASSERT_TRUE(QFile::setPermissions(target, c.permissions));
+        Told told;
+        if (c.as_user) {
+            const Unprivileged as_user;
+            told = save_as(w, target);
+        } else {
+            told = save_as(w, target);
+        }
+        EXPECT_EQ(told.boxes, 1);
+        EXPECT_EQ(told.title, "Save Diagram");
+        EXPECT_TRUE(told.text.contains("kept.png")) << told.text.toStdString();
+        EXPECT_TRUE(told.informative.contains("The file is read-only")) << told.informative.toStdString();
+        EXPECT_NE(told.err.find(target.toStdString()), std::string::npos) << told.err;
+        EXPECT_NE(told.err.find("read-only"), std::string::npos) << told.err;
+        EXPECT_EQ(contents(target), QByteArray("old contents"));
+        EXPECT_EQ(files_in(dir), QStringList{"kept.png"});
+    }
+}
+
 namespace {
 
 // Bytes of address space the process has now.
@@ -489,7 +610,10 @@ bool colourful(const QImage& img)
         fail("no notice: the figure was drawn");
     if (colourful(canvas))
         fail("cells were drawn");
-    // Save says so, in the box and on standard error.
+    // Save says so, in the box and on standard error. The window within
+    // the limits for raster pictures (3200 px: 11520 x 11520 pixels, about
+    // 500 MB), still far beyond the memory left.
+    resize_now(w, {3200, 3200});
     const Told told = save_as(w, dir.filePath("c.png"));
     if (told.boxes != 1 || !told.informative.contains(QStringLiteral("Not enough memory")) ||
         told.err.find("not enough memory") == std::string::npos)

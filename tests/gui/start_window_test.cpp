@@ -438,7 +438,8 @@ TEST_F(StartWindowTest, ColoursAsGiven)
         EXPECT_EQ(img.pixelColor(r.right() - 5, r.center().y()), QColor(QStringLiteral("#8cffa5"))) << describe(b);
         EXPECT_TRUE(has_colour_near(img, r, QColor(QStringLiteral("#ff0335")))) << describe(b);
     }
-    const QRect e = area(window->entry("L"));
+    // An entry other than the first, whose text "OK ?" selects.
+    const QRect e = area(window->entry("us_min"));
     EXPECT_EQ(img.pixelColor(e.right() - 3, e.center().y()), QColor(QStringLiteral("#ffcccc")));
     EXPECT_TRUE(has_colour_near(img, e, QColor(QStringLiteral("#0738db"))));
 
@@ -999,6 +1000,23 @@ TEST_F(StartWindowTest, OkPutsTheFocusInTheFirstEntry)
     for (const Panel& p : panels()) {
         ok_for(p.system);
         EXPECT_EQ(window->focusWidget(), window->entry(p.entries.front())) << p.system;
+    }
+}
+
+// Typed at once after "OK ?", a value replaces the remembered one: "9" over
+// "0" gives "9", not "90".
+TEST_F(StartWindowTest, OkSelectsTheFirstEntrySoThatTypingReplacesIt)
+{
+    QApplication::setActiveWindow(window.get());
+    for (const Panel& p : panels()) {
+        ok_for(p.system);
+        QLineEdit* first = window->entry(p.entries.front());
+        ASSERT_NE(first, nullptr) << p.system;
+        ASSERT_FALSE(first->text().isEmpty()) << p.system;
+        EXPECT_EQ(first->selectedText(), first->text()) << p.system;
+        ASSERT_EQ(window->focusWidget(), first) << p.system;
+        QTest::keyClicks(window->focusWidget(), QStringLiteral("9"));
+        EXPECT_EQ(first->text(), QStringLiteral("9")) << p.system;
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <functional>
 #include <sys/stat.h>
+#include <utility>
+#include <vector>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -222,6 +224,9 @@ TEST(Startup, HelpAndVersionNeedNoNoticeAndOpenNoWindow)
     const QByteArray alone = run_to_end(copy.program, cwd.path(), {"--help"}).out;
     EXPECT_TRUE(alone.contains("colour-science diagrams")) << alone.toStdString();
     EXPECT_TRUE(alone.contains("takes no other arguments")) << alone.toStdString();
+    // The probe that drives the program itself is named, with its values.
+    EXPECT_TRUE(alone.contains("VIRELLE_TIMING=1")) << alone.toStdString();
+    EXPECT_TRUE(alone.contains("VIRELLE_TIMING=run")) << alone.toStdString();
     EXPECT_TRUE(alone.contains("virelle-render\n(installed beside virelle)")) << alone.toStdString();
     const QString render = copy.dir.filePath(QStringLiteral("virelle-render"));
     ASSERT_TRUE(QFile::copy(QStringLiteral(VIRELLE_RENDER_BINARY), render));
@@ -267,4 +272,80 @@ TEST(Startup, OtherArgumentsAreIgnoredWithANoteAndNeverReachQt)
                          "\"picture.png\" \"tab\\there\" (virelle takes no arguments but --help "
                          "and --version)"))
         << err.toStdString();
+}
+
+// Without a window system that can start, the program writes its notice, then
+// one line naming the cause and the variable to set, and ends with status 1:
+// no abort (status 134), no core dump, no window.
+TEST(Startup, NoWindowSystemEndsWithOneLineNamingTheCause)
+{
+    ProgramCopy copy;
+    const QByteArray kms_config = copy.dir.filePath(QStringLiteral("kms.json")).toUtf8();
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> set; // unset when the value is null
+        std::vector<const char*> says; // parts of the line
+    };
+    const Case cases[] = {
+        {"no DISPLAY",
+         {{"QT_QPA_PLATFORM", nullptr}, {"DISPLAY", nullptr}},
+         {"no X display", "DISPLAY is not set", "set DISPLAY", "QT_QPA_PLATFORM"}},
+        {"an X display that does not answer",
+         {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", ":97"}},
+         {"the X display \":97\" (DISPLAY) does not answer", "set DISPLAY", "QT_QPA_PLATFORM"}},
+        {"a platform Qt does not have",
+         {{"QT_QPA_PLATFORM", "bogus"}},
+         {"Qt has no platform \"bogus\"", "set QT_QPA_PLATFORM to one it has (", "offscreen", "xcb"}},
+        // Without its plugin Qt has no such platform; with it, no compositor
+        // answers: either way the line says so.
+        {"wayland without a compositor",
+         {{"QT_QPA_PLATFORM", "wayland"}, {"WAYLAND_DISPLAY", "virelle-test-no-such-compositor"}},
+         {"wayland", "QT_QPA_PLATFORM"}},
+        // linuxfb starts without a screen; the program stops before Qt would
+        // abort at the first window.
+        {"linuxfb without a framebuffer",
+         {{"QT_QPA_PLATFORM", "linuxfb:fb=/nonexistent/fb0"}},
+         {"the platform \"linuxfb\" found no screen", "/nonexistent/fb0", "set DISPLAY", "QT_QPA_PLATFORM"}},
+        // Pointed at a device that is not there, whatever the machine has.
+        {"eglfs without a display device",
+         {{"QT_QPA_PLATFORM", "eglfs"},
+          {"QT_QPA_EGLFS_INTEGRATION", "eglfs_kms"},
+          {"QT_QPA_EGLFS_KMS_CONFIG", kms_config.constData()}},
+         {"the platform \"eglfs\" could not start", "/nonexistent/dri/card0", "set DISPLAY", "QT_QPA_PLATFORM"}},
+    };
+    write_file(copy.licence(), "notice\n");
+    write_file(QString::fromUtf8(kms_config), R"({ "device": "/nonexistent/dri/card0" })");
+    for (const Case& c : cases) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"VIRELLE_TIMING", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "QT_QPA_PLATFORM"})
+            env.remove(QString::fromLatin1(name));
+        env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":96")); // none answers there, should Qt look
+        for (const auto& [name, value] : c.set) {
+            if (value)
+                env.insert(QString::fromLatin1(name), QString::fromLatin1(value));
+            else
+                env.remove(QString::fromLatin1(name));
+        }
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(copy.dir.path());
+        p.start(copy.program, {});
+        if (!p.waitForFinished(20000)) {
+            p.kill();
+            p.waitForFinished();
+            ADD_FAILURE() << c.name << ": the program did not stop";
+            continue;
+        }
+        const QByteArray out = p.readAllStandardOutput(), err = p.readAllStandardError();
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << c.name << ": " << err.toStdString();
+        EXPECT_EQ(p.exitCode(), 1) << c.name << ": " << err.toStdString();
+        EXPECT_EQ(out, QByteArray("notice\n\n")) << c.name;
+        // One line, and it is the program's.
+        EXPECT_EQ(err.count('\n'), 1) << c.name << ": " << err.toStdString();
+        EXPECT_TRUE(err.endsWith('\n')) << c.name;
+        EXPECT_TRUE(err.startsWith("virelle: no window can open: ")) << c.name << ": " << err.toStdString();
+        for (const char* part : c.says)
+            EXPECT_TRUE(err.contains(part)) << c.name << ": no \"" << part << "\" in " << err.toStdString();
+        EXPECT_TRUE(QDir(copy.dir.path()).entryList({QStringLiteral("core*")}, QDir::Files).isEmpty()) << c.name;
+    }
 }
