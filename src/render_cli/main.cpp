@@ -31,6 +31,7 @@
 #include "diagrams/overlays.h"
 #include "diagrams/points_file.h"
 #include "export/file_store.h"
+#include "export/picture_limits.h"
 #include "export/write_figure.h"
 #include "memory/heap_pages.h"
 #include "plot/figure_renderer.h"
@@ -58,10 +59,6 @@ constexpr int kExitUsage = 2;
 constexpr const char* kStandardOutput = "-";
 constexpr const char* kStandardInput = "-";
 
-// The largest raster picture painted: pixels on a side, and bytes of image
-// memory (four per pixel).
-constexpr int kMaxPictureSide = 20000;
-constexpr double kMaxPictureBytes = 1024.0 * 1024 * 1024;
 
 // Every option, one row each: its names (short first), the name of its value
 // (nullptr for a flag) and its line in --help. A new option is a row here and
@@ -287,13 +284,15 @@ std::string help_text()
            "v', or X, Y and Z; optional columns label, colour (#rrggbb), marker (o, s, ^,\n"
            "+ or x) and size (points, default 6). A point without a colour takes its own\n"
            "at the diagram's luminance (white when sRGB cannot show it). A file with any\n"
-           "fault is refused whole, naming its line and column.\n";
+           "fault is refused whole, naming its line and column. A file holds at most\n"
+           "100000 points and 64 MiB.\n";
     out += "\n"
            "A raster picture (PNG, JPEG, TIFF) is refused when the canvas at the given\n"
            "dpi would be more than " +
-        std::to_string(kMaxPictureSide) +
-        " pixels on a side or take more than 1 GiB\n"
-        "of image memory (the crop then makes the written picture a little smaller).\n"
+        std::to_string(exporting::kMaxPictureSide) +
+        " pixels on a side, or when the picture and its encoder\n"
+        "would take more than 1 GiB of memory (4.25 bytes a pixel for PNG and TIFF,\n"
+        "10.25 for JPEG); the crop then makes the written picture a little smaller.\n"
         "\n"
         "A jobs file has one job a line, such as \"lab --set L=10 -o lab10.png\", its\n"
         "words split as a shell splits them ('single', \"double\" quotes, backslash)\n"
@@ -471,24 +470,18 @@ std::optional<Refusal> resolve_settings(const QStringList& assignments, Request&
 }
 
 // A raster picture is painted whole in memory before it is encoded: refused
-// before any work when it would be unreasonably large. Measured on the canvas
-// at the dpi; the crop to the drawn content then takes a little off.
+// before any work when it, with its encoder, would take unreasonable memory
+// (the window's Save keeps the same rule).
 std::optional<Refusal> check_picture_size(const Request& request)
 {
-    if (request.format == FileFormat::Svg || request.format == FileFormat::Pdf)
+    const auto check = exporting::check_picture_limits(
+        request.format, QSizeF(request.width_px / 100.0, request.height_px / 100.0), request.dpi);
+    if (check.fits)
         return std::nullopt;
-    const auto side = [&](int canvas_px) { return std::ceil(canvas_px / 100.0 * request.dpi); };
-    const double w = side(request.width_px), h = side(request.height_px);
-    const double bytes = w * h * 4;
-    if (w <= kMaxPictureSide && h <= kMaxPictureSide && bytes <= kMaxPictureBytes)
-        return std::nullopt;
-    char size[160];
-    std::snprintf(size, sizeof size,
-                  "a %dx%d canvas at %g dpi makes a picture of %.0f x %.0f pixels (%.1f GiB of image memory)",
-                  request.width_px, request.height_px, request.dpi, w, h, bytes / kMaxPictureBytes);
-    return Refusal{kExitUsage,
-                   std::string(size) + "; the limit is " + std::to_string(kMaxPictureSide) +
-                       " pixels on a side and 1 GiB: lower --dpi or --size"};
+    char canvas[80];
+    std::snprintf(canvas, sizeof canvas, "a %dx%d canvas at %g dpi makes ", request.width_px, request.height_px,
+                  request.dpi);
+    return Refusal{kExitUsage, std::string(canvas) + check.why(request.format) + ": lower --dpi or --size"};
 }
 
 // The names of a --gamut or --white-point: comma-separated, any letter case,

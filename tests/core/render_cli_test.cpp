@@ -518,7 +518,9 @@ TEST(RenderCli, RefusesRasterPicturesTooLargeToPaint)
     };
     const Case cases[] = {
         {"4000x4000", "1200", "big.png", 2, "48000 x 48000 pixels"},
-        {"4000x4000", "420", "big.tif", 2, "16800 x 16800 pixels (1.1 GiB"}, // memory, not the side
+        {"4000x4000", "420", "big.tif", 2, "16800 x 16800 pixels, needing 1.1 GiB"}, // memory, not the side
+        // JPEG's encoder holds every coefficient: counted, as PNG's needs are not.
+        {"4000x4000", "300", "big.jpg", 2, "12000 x 12000 pixels, needing 1.4 GiB of memory to make as JPEG"},
         {"4000x50", "501", "wide.jpg", 2, "20040 x 251 pixels"},
         {"50x4000", "600", "tall.png", 2, "300 x 24000 pixels"},
         {"4000x50", "500", "edge.png", 0, ""}, // exactly 20000 pixels wide
