@@ -212,7 +212,8 @@ bool ParallelJobs::start_worker()
         // input, when the jobs come from it, is emptied for the same reason.
         close(pair[0]);
         for (const Worker& w : workers_) {
-            close(w.channel);
+            if (w.channel >= 0)
+                close(w.channel);
             if (w.errors >= 0)
                 close(w.errors);
         }
@@ -277,7 +278,7 @@ bool ParallelJobs::wait_for_workers(bool with_input)
 {
     std::vector<pollfd> fds;
     for (const Worker& w : workers_)
-        fds.push_back({w.channel, POLLIN, 0});
+        fds.push_back({w.channel, POLLIN, 0}); // a closed one (-1) is passed over
     if (with_input)
         fds.push_back({input_fd_, POLLIN, 0});
     if (fds.empty())
@@ -397,8 +398,19 @@ void ParallelJobs::run(std::size_t line, const std::vector<std::string>& words)
 
 void ParallelJobs::finish()
 {
-    while (any_busy())
+    // No job is left to hand out: a free worker is told to end at once, so
+    // that its end (unmapping its memory takes a few milliseconds) overlaps
+    // the last jobs of the others.
+    for (;;) {
+        for (Worker& w : workers_)
+            if (w.line == 0 && w.channel >= 0) {
+                close(w.channel);
+                w.channel = -1;
+            }
+        if (!any_busy())
+            break;
         wait_for_workers(false);
+    }
     end_workers();
 }
 
@@ -407,7 +419,8 @@ void ParallelJobs::end_workers()
     // Closing its socket is a worker's sign to end (after the job it may
     // still be running, when this process is leaving early).
     for (const Worker& w : workers_)
-        close(w.channel);
+        if (w.channel >= 0)
+            close(w.channel);
     for (const Worker& w : workers_) {
         reap(w.pid);
         if (w.errors >= 0)
