@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
-#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -32,7 +31,7 @@ struct JobHeader {
 struct OutcomeHeader {
     std::uint64_t line;
     std::int32_t status;
-    std::uint32_t message_size, errors_size; // the message, then the kept standard error
+    std::uint32_t message_size; // of the message that follows
 };
 
 // Whole records over a stream socket; MSG_NOSIGNAL: a peer that has died is
@@ -100,26 +99,6 @@ std::optional<std::vector<std::string>> decode_words(const std::string& data)
     return words;
 }
 
-// Everything in a file from its start (a worker's standard error).
-std::string file_text(int fd)
-{
-    struct stat st { };
-    if (fstat(fd, &st) != 0 || st.st_size <= 0)
-        return {};
-    std::string text(static_cast<std::size_t>(st.st_size), '\0');
-    std::size_t got = 0;
-    while (got < text.size()) {
-        const ssize_t n = ::pread(fd, text.data() + got, text.size() - got, static_cast<off_t>(got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        got += static_cast<std::size_t>(n);
-    }
-    text.resize(got);
-    return text;
-}
-
 // Why a worker ended, from its wait status.
 std::string ending(std::optional<int> status)
 {
@@ -167,6 +146,12 @@ ParallelJobs::ParallelJobs(std::FILE* input, int workers, int died_status, Work 
     input_(input), input_fd_(fileno(input)), max_workers_(static_cast<std::size_t>(std::max(workers, 1))),
     died_status_(died_status), work_(std::move(work)), report_(std::move(report))
 {
+    // A closed standard descriptor would be the number our next socket or
+    // pipe gets: the messages printed here would go to a worker as jobs.
+    // Taken by /dev/null, what went nowhere still goes nowhere.
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd)
+        if (fcntl(fd, F_GETFD) < 0 && errno == EBADF && open("/dev/null", O_RDWR) < 0)
+            break;
     // With nothing buffered, "the input has a line" is what poll() says: a
     // pipe or a terminal is read a byte at a time (a jobs line is short). A
     // regular file always has its next line.
@@ -189,21 +174,21 @@ bool ParallelJobs::start_worker()
 {
     if (!may_fork_)
         return false;
-    int pair[2];
+    int pair[2], errors[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
         return false;
-    // Without it the worker writes to standard error directly (its
-    // messages then come when they come).
-    const int errors = memfd_create("virelle-render job messages", MFD_CLOEXEC);
+    if (pipe2(errors, O_CLOEXEC) != 0) {
+        close(pair[0]);
+        close(pair[1]);
+        return false;
+    }
     // Nothing buffered here may be copied into the worker and written twice.
     std::fflush(stdout);
     std::fflush(stderr);
     const pid_t pid = fork();
     if (pid < 0) {
-        close(pair[0]);
-        close(pair[1]);
-        if (errors >= 0)
-            close(errors);
+        for (const int fd : {pair[0], pair[1], errors[0], errors[1]})
+            close(fd);
         return false;
     }
     if (pid == 0) {
@@ -226,21 +211,24 @@ bool ParallelJobs::start_worker()
         } else if (input_fd_ >= 0) {
             close(input_fd_);
         }
-        if (errors >= 0) {
-            dup2(errors, STDERR_FILENO);
-            close(errors);
-        }
-        serve(pair[1], errors >= 0);
+        close(errors[0]);
+        dup2(errors[1], STDERR_FILENO);
+        close(errors[1]);
+        serve(pair[1]);
     }
     close(pair[1]);
-    workers_.push_back({pid, pair[0], errors, 0});
+    close(errors[1]);
+    // Read as it comes (while this process waits for anything), never
+    // waited on: a worker saying much must not be held up.
+    fcntl(errors[0], F_SETFL, fcntl(errors[0], F_GETFL) | O_NONBLOCK);
+    workers_.push_back({pid, pair[0], errors[0], 0, {}});
     return true;
 }
 
 // A worker's life: jobs in, outcomes out, until the other end closes. It
 // never returns into the code that forked it; an exception that escapes a
 // job ends it as it would end a run in one process.
-void ParallelJobs::serve(int channel, bool errors_kept) noexcept
+void ParallelJobs::serve(int channel) noexcept
 {
     for (;;) {
         JobHeader header{};
@@ -253,19 +241,11 @@ void ParallelJobs::serve(int channel, bool errors_kept) noexcept
         if (!words)
             break;
         const JobOutcome outcome = work_(*words);
-        std::string errors;
+        // All it said is in the pipe before the outcome is sent.
         std::fflush(stderr);
-        if (errors_kept) {
-            errors = file_text(STDERR_FILENO);
-            if (ftruncate(STDERR_FILENO, 0) != 0 || lseek(STDERR_FILENO, 0, SEEK_SET) != 0)
-                errors_kept = false; // from now on straight to the file it is
-        }
-        OutcomeHeader out{header.line, outcome.status, static_cast<std::uint32_t>(outcome.message.size()),
-                          static_cast<std::uint32_t>(errors.size())};
         std::string record;
-        append(record, out);
+        append(record, OutcomeHeader{header.line, outcome.status, static_cast<std::uint32_t>(outcome.message.size())});
         record += outcome.message;
-        record += errors;
         if (!send_all(channel, record.data(), record.size()))
             break;
     }
@@ -276,9 +256,13 @@ void ParallelJobs::serve(int channel, bool errors_kept) noexcept
 // with_input, until the input has a line to read. True when the input has.
 bool ParallelJobs::wait_for_workers(bool with_input)
 {
+    // Each worker's socket, then its standard error; a closed one (-1) is
+    // passed over.
     std::vector<pollfd> fds;
-    for (const Worker& w : workers_)
-        fds.push_back({w.channel, POLLIN, 0}); // a closed one (-1) is passed over
+    for (const Worker& w : workers_) {
+        fds.push_back({w.channel, POLLIN, 0});
+        fds.push_back({w.errors, POLLIN, 0});
+    }
     if (with_input)
         fds.push_back({input_fd_, POLLIN, 0});
     if (fds.empty())
@@ -290,10 +274,34 @@ bool ParallelJobs::wait_for_workers(bool with_input)
     if (n < 0)
         return with_input; // cannot wait: go on reading, which blocks
     // From the last: losing a worker removes it from the list.
-    for (std::size_t i = workers_.size(); i-- > 0;)
-        if (fds[i].revents != 0)
+    for (std::size_t i = workers_.size(); i-- > 0;) {
+        if (fds[2 * i + 1].revents != 0)
+            take_errors(workers_[i]);
+        if (fds[2 * i].revents != 0)
             take_outcome(i);
+    }
     return with_input && fds.back().revents != 0;
+}
+
+// What a worker has written to standard error so far, kept for its job's
+// report. At the pipe's end (the worker has ended) it is closed.
+void ParallelJobs::take_errors(Worker& w)
+{
+    char buffer[4096];
+    while (w.errors >= 0) {
+        const ssize_t n = ::read(w.errors, buffer, sizeof buffer);
+        if (n > 0) {
+            w.said.append(buffer, static_cast<std::size_t>(n));
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+                close(w.errors);
+                w.errors = -1;
+            }
+            return;
+        }
+    }
 }
 
 void ParallelJobs::take_outcome(std::size_t index)
@@ -305,12 +313,14 @@ void ParallelJobs::take_outcome(std::size_t index)
         lose_worker(index);
         return;
     }
-    std::string data(std::size_t(header.message_size) + header.errors_size, '\0');
-    if (!read_all(w.channel, data.data(), data.size())) {
+    std::string message(header.message_size, '\0');
+    if (!read_all(w.channel, message.data(), message.size())) {
         lose_worker(index);
         return;
     }
-    Done d{{header.status, data.substr(0, header.message_size)}, data.substr(header.message_size)};
+    take_errors(w);
+    Done d{{header.status, std::move(message)}, std::move(w.said)};
+    w.said.clear();
     const std::size_t line = w.line;
     w.line = 0;
     done(line, std::move(d));
@@ -320,15 +330,20 @@ void ParallelJobs::lose_worker(std::size_t index)
 {
     Worker w = workers_[index];
     workers_.erase(workers_.begin() + static_cast<std::ptrdiff_t>(index));
+    // Its end closed both (the socket's end is what brought us here): all it
+    // wrote is in the pipe. Were it somehow still running, it would now find
+    // both closed rather than wait for us.
+    take_errors(w);
+    if (w.errors >= 0)
+        close(w.errors);
     close(w.channel);
     const auto status = reap(w.pid);
     if (w.line != 0) {
         // Its last words (a failed assertion, an abort's reason) come first.
-        Done d{{died_status_, ending(status)}, w.errors >= 0 ? file_text(w.errors) : std::string()};
-        done(w.line, std::move(d));
+        done(w.line, {{died_status_, ending(status)}, std::move(w.said)});
+    } else if (!w.said.empty()) {
+        std::fwrite(w.said.data(), 1, w.said.size(), stderr); // said between jobs: not to be lost
     }
-    if (w.errors >= 0)
-        close(w.errors);
 }
 
 void ParallelJobs::done(std::size_t line, Done what)
@@ -421,10 +436,13 @@ void ParallelJobs::end_workers()
     for (const Worker& w : workers_)
         if (w.channel >= 0)
             close(w.channel);
-    for (const Worker& w : workers_) {
+    for (Worker& w : workers_) {
         reap(w.pid);
+        take_errors(w);
         if (w.errors >= 0)
             close(w.errors);
+        if (!w.said.empty())
+            std::fwrite(w.said.data(), 1, w.said.size(), stderr); // said after its last job
     }
     workers_.clear();
 }

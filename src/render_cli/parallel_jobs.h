@@ -8,8 +8,8 @@
 // each free worker the words of the next job and takes back its outcome. Each
 // worker starts its own application off screen at its first job, as a run of
 // one job does. What a worker writes to standard error while it runs a job
-// (Qt's and the libraries' own warnings) is kept and printed just before that
-// job's message, so that standard error reads as a run in one process writes
+// (Qt's and the libraries' own warnings) comes through a pipe and is printed
+// just before that job's message, so that standard error reads as a run in one process writes
 // it. A worker that dies takes only its job with it: that job is reported
 // with the cause, and a new worker takes the next one. When no worker can be
 // had at all (no process or socket left), the jobs run in this process, one
@@ -71,8 +71,9 @@ private:
     struct Worker {
         pid_t pid = -1;
         int channel = -1; // a socket: jobs to the worker, outcomes back
-        int errors = -1; // its standard error (a file in memory), or -1
+        int errors = -1; // a pipe from its standard error, or -1
         std::size_t line = 0; // the job it runs; 0 when it is free
+        std::string said; // what it wrote to standard error since its last outcome
     };
     struct Done {
         JobOutcome outcome;
@@ -80,8 +81,9 @@ private:
     };
 
     bool start_worker();
-    [[noreturn]] void serve(int channel, bool errors_kept) noexcept;
+    [[noreturn]] void serve(int channel) noexcept;
     bool wait_for_workers(bool with_input);
+    static void take_errors(Worker& w);
     void take_outcome(std::size_t index);
     void lose_worker(std::size_t index);
     void done(std::size_t line, Done what);
