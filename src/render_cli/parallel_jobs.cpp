@@ -26,6 +26,7 @@ constexpr std::size_t kMaxWaiting = 256;
 struct JobHeader {
     std::uint64_t line;
     std::uint32_t size; // of the words that follow, each a uint32 length and its bytes
+    std::uint32_t unused; // zero: no unset padding bytes on the socket
 };
 
 struct OutcomeHeader {
@@ -385,7 +386,7 @@ void ParallelJobs::run(std::size_t line, const std::vector<std::string>& words)
     make_room();
     const std::string data = encode_words(words);
     std::string record;
-    append(record, JobHeader{line, static_cast<std::uint32_t>(data.size())});
+    append(record, JobHeader{line, static_cast<std::uint32_t>(data.size()), 0});
     record += data;
     for (;;) {
         auto free = std::find_if(workers_.begin(), workers_.end(), [](const Worker& w) { return w.line == 0; });
