@@ -38,6 +38,7 @@
 #include "render_cli/arguments.h"
 #include "render_cli/figure_fonts.h"
 #include "render_cli/job_lines.h"
+#include "render_cli/parallel_jobs.h"
 #include "settings/diagram_settings.h"
 #include "settings/diagram_system.h"
 #include "settings/field_reading.h"
@@ -112,7 +113,10 @@ constexpr OptionSpec kOptions[] = {
     {"gamut-boundary", nullptr, "L*u*v* and L*a*b*: the boundary of the sRGB gamut on the plane, as a thin line", false},
     {"jobs", "FILE",
      "many figures in one run: one job a line of FILE, or of standard input with --jobs -, in the words of this "
-     "command line without the program's name (see below); nothing else goes with --jobs", false},
+     "command line without the program's name (see below); nothing else goes with --jobs but --parallel", false},
+    {"parallel", "N",
+     "with --jobs: how many jobs run at once, each in a process of its own, 1 to 64 (default: one for each "
+     "processor); 1 runs them one after the other in this process", false},
     {"force", nullptr,
      "replace an existing file even when it is read-only (without it such a file is refused and left as it is)",
      false},
@@ -255,7 +259,7 @@ std::string help_text()
                       "                     [--planckian] [--macadam] [--points FILE]\n"
                       "                     [--observer 1931|1964] [--theme light|dark]\n"
                       "                     [--out-of-gamut clip|grey|white] [--gamut-boundary]\n"
-                      "       virelle-render --jobs FILE|-\n"
+                      "       virelle-render --jobs FILE|- [--parallel N]\n"
                       "\n"
                       "Draws one diagram and writes it to FILE: .png, .jpg, .tif (raster, at the\n"
                       "given resolution), .svg or .pdf (vector). With -o - the file goes to standard\n"
@@ -299,8 +303,10 @@ std::string help_text()
         "but nothing expanded. Blank lines and lines starting with # are skipped. Each\n"
         "job is read, checked and written on its own; a bad one is reported with its\n"
         "line number and the others still run. A job cannot write to standard output\n"
-        "(-o -) nor hold --jobs, --help or --version. Lines longer than 64 KiB are\n"
-        "refused; a NUL byte ends the reading (not a text file).\n"
+        "(-o -) nor hold --jobs, --parallel, --help or --version. Lines longer than\n"
+        "64 KiB are refused; a NUL byte ends the reading (not a text file). Up to\n"
+        "--parallel jobs run at once, each in a process of its own; their messages\n"
+        "still come in the order of their lines, and the exit status is the same.\n"
         "\n"
         "Exit status: 0 when the file is written; 1 when it cannot be written; 2 for a\n"
         "bad argument or value, in which case nothing is written. With --jobs: 0 when\n"
@@ -798,7 +804,7 @@ std::variant<Request, Refusal> read_job(const std::vector<std::string>& words)
     add_options(parser);
     if (!parser.parse(args))
         return parse_failure(parser);
-    for (const char* option : {"jobs", "help", "version"})
+    for (const char* option : {"jobs", "parallel", "help", "version"})
         if (parser.isSet(QString::fromLatin1(option)))
             return Refusal{kExitUsage, std::string("--") + option + " cannot be given in a job"};
     if (auto refusal = repeated_option(parser))
@@ -812,13 +818,26 @@ std::variant<Request, Refusal> read_job(const std::vector<std::string>& words)
 // Many figures in one run: every line of the jobs file read, checked, drawn
 // and written on its own, a bad one reported with its line number while the
 // others go on. 2 when any job was refused (or the file could not be read),
-// else 1 when any file could not be written.
+// else 1 when any file could not be written. With more than one worker
+// (--parallel) the jobs run in processes of their own, the lines still read
+// here and the messages printed in their order.
 int run_jobs(const QCommandLineParser& parser, char* program)
 {
     const QStringList given = parser.optionNames();
-    if (!parser.positionalArguments().isEmpty() ||
-        std::any_of(given.begin(), given.end(), [](const QString& name) { return name != QLatin1String("jobs"); }))
-        return refuse({kExitUsage, "--jobs goes alone: the system and the options of each job are on its line"});
+    if (!parser.positionalArguments().isEmpty() || std::any_of(given.begin(), given.end(), [](const QString& name) {
+            return name != QLatin1String("jobs") && name != QLatin1String("parallel");
+        }))
+        return refuse({kExitUsage,
+                       "--jobs goes alone (or with --parallel): the system and the options of each job are on its "
+                       "line"});
+    int workers = cli::default_parallel_jobs();
+    if (parser.isSet(QStringLiteral("parallel"))) {
+        const auto n = bounded_int(argument_bytes(parser.value(QStringLiteral("parallel"))), 1, cli::kMaxParallelJobs);
+        if (!n)
+            return refuse(
+                {kExitUsage, "--parallel needs a whole number from 1 to " + std::to_string(cli::kMaxParallelJobs)});
+        workers = *n;
+    }
     const std::string source = argument_bytes(parser.value(QStringLiteral("jobs")));
     if (source.empty())
         return refuse({kExitUsage, "--jobs needs a file, or - for standard input"});
@@ -846,21 +865,48 @@ int run_jobs(const QCommandLineParser& parser, char* program)
                   << '\n';
         status = std::max(status, refusal.status); // 2 over 1
     };
+    const auto run_job = [&](const std::vector<std::string>& job) -> std::optional<Refusal> {
+        const auto request = read_job(job);
+        if (const auto* refusal = std::get_if<Refusal>(&request))
+            return *refusal;
+        return writer.write(std::get<Request>(request));
+    };
+    std::optional<cli::ParallelJobs> parallel;
+    if (workers > 1)
+        parallel.emplace(
+            in, workers, kExitWriteFailed,
+            [&](const std::vector<std::string>& job) {
+                const auto failure = run_job(job);
+                return failure ? cli::JobOutcome{failure->status, failure->message} : cli::JobOutcome{};
+            },
+            [&](std::size_t number, const cli::JobOutcome& outcome) {
+                report(number, {outcome.status, outcome.message});
+            });
+    // A line refused as it is read waits for the jobs of the lines before it.
+    const auto refuse_line = [&](std::size_t number, const Refusal& refusal) {
+        if (parallel)
+            parallel->refused(number, {refusal.status, refusal.message});
+        else
+            report(number, refusal);
+    };
     std::string line;
     for (std::size_t number = 1;; ++number) {
+        if (parallel)
+            parallel->wait_for_input();
         const cli::LineRead read = cli::read_job_line(in, line);
         if (read == cli::LineRead::End)
             break;
         if (read == cli::LineRead::Failed) {
-            report(number, {kExitUsage, std::string("cannot read the jobs file: ") + std::strerror(errno)});
+            refuse_line(number, {kExitUsage, std::string("cannot read the jobs file: ") + std::strerror(errno)});
             break;
         }
         if (read == cli::LineRead::NotText) {
-            report(number, {kExitUsage, "a NUL byte: not a text file; nothing more of it is read"});
+            refuse_line(number, {kExitUsage, "a NUL byte: not a text file; nothing more of it is read"});
             break;
         }
         if (read == cli::LineRead::TooLong) {
-            report(number, {kExitUsage, "the line is longer than " + std::to_string(cli::kMaxJobLine / 1024) + " KiB"});
+            refuse_line(number,
+                        {kExitUsage, "the line is longer than " + std::to_string(cli::kMaxJobLine / 1024) + " KiB"});
             continue;
         }
         // A byte-order mark that an editor put before the first line is not
@@ -869,18 +915,19 @@ int run_jobs(const QCommandLineParser& parser, char* program)
             line.erase(0, 3);
         const auto words = cli::split_words(line);
         if (const auto* error = std::get_if<std::string>(&words)) {
-            report(number, {kExitUsage, *error});
+            refuse_line(number, {kExitUsage, *error});
             continue;
         }
         const auto& job = std::get<std::vector<std::string>>(words);
         if (job.empty())
             continue; // blank or a comment
-        const auto request = read_job(job);
-        if (const auto* refusal = std::get_if<Refusal>(&request))
-            report(number, *refusal);
-        else if (const auto failure = writer.write(std::get<Request>(request)))
+        if (parallel)
+            parallel->run(number, job);
+        else if (const auto failure = run_job(job))
             report(number, *failure);
     }
+    if (parallel)
+        parallel->finish();
     return status;
 }
 
@@ -937,6 +984,8 @@ int main(int argc, char** argv)
         return refuse(*refusal);
     if (parser.isSet(QStringLiteral("jobs")))
         leave(run_jobs(parser, argv[0]));
+    if (parser.isSet(QStringLiteral("parallel")))
+        return refuse({kExitUsage, "--parallel goes with --jobs (it runs the jobs of a jobs file at once)"});
 
     const auto request = read_request(parser);
     if (const auto* refusal = std::get_if<Refusal>(&request))

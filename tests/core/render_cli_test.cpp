@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -881,9 +882,10 @@ TEST(RenderCli, ThemeGoesOnEverySystem)
 
 namespace {
 
-// The renderer run in the folder cwd with --jobs: the jobs written to the
-// file jobs_path first, or with jobs_path "-" given on standard input.
-Outcome render_jobs(const QString& cwd, const QString& jobs_path, const QByteArray& jobs)
+// The renderer run in the folder cwd with --jobs and the extra arguments: the
+// jobs written to the file jobs_path first, or with jobs_path "-" given on
+// standard input.
+Outcome render_jobs(const QString& cwd, const QString& jobs_path, const QByteArray& jobs, const QStringList& extra = {})
 {
     const bool on_stdin = jobs_path == QLatin1String("-");
     if (!on_stdin) {
@@ -893,7 +895,7 @@ Outcome render_jobs(const QString& cwd, const QString& jobs_path, const QByteArr
     }
     QProcess p;
     p.setWorkingDirectory(cwd);
-    p.start(QStringLiteral(VIRELLE_RENDER_BINARY), {"--jobs", jobs_path});
+    p.start(QStringLiteral(VIRELLE_RENDER_BINARY), QStringList{"--jobs", jobs_path} + extra);
     if (on_stdin && p.waitForStarted()) {
         p.write(jobs);
         p.closeWriteChannel();
@@ -983,6 +985,7 @@ TEST(RenderCli, JobsGoOnPastBadOnesAndExitWithTheWorst)
         {"yxy lab -o b.png\n", 2, "jobs.txt:2: more than one system given: \"yxy\", \"lab\""},
         {"lab -o b.png -o d.png\n", 2, "jobs.txt:2: -o/--output is given more than once (\"b.png\", \"d.png\")"},
         {"lab --help\n", 2, "jobs.txt:2: --help cannot be given in a job"},
+        {"lab --parallel 2 -o b.png\n", 2, "jobs.txt:2: --parallel cannot be given in a job"},
         {"lab --bogus -o b.png\n", 2, "jobs.txt:2: unknown option \"--bogus\""},
         {"'\x1b[2J' -o b.png\n", 2, "jobs.txt:2: unknown system \"\\x1b[2J\""},
         {"lab -o " + QByteArray(70000, 'b') + ".png\n", 2, "jobs.txt:2: the line is longer than 64 KiB"},
@@ -1252,4 +1255,168 @@ TEST(RenderCli, AClosedStandardOutputIsNamed)
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.err.contains("cannot write to standard output: standard output is closed")) << r.err.toStdString();
     EXPECT_TRUE(files_in(dir.path()).isEmpty());
+}
+
+// Jobs run at once print what jobs run one after the other print, byte for
+// byte and in the order of their lines, end with the same status and write
+// the same files, from a file and from standard input. The slow first job
+// keeps back the messages of the quick ones after it: a job refused by its
+// worker, a line refused as it is read, a file that cannot be written.
+TEST(RenderCli, ParallelJobsReportAsOneAfterTheOther)
+{
+    QTemporaryDir dir;
+    const QByteArray slow = "lab --set L=40 --dpi 100 -o slow.png\n";
+    const QByteArray good = "uv --set uv_resolution=10 --dpi 20 -o good.png\n";
+    const QByteArray wheel = "hsv2d --set HS_resolution=10 --dpi 20 -o wheel.svg\n";
+    const QByteArray unknown = "cmyk -o x.png\n";
+    const QByteArray out_of_range = "lab --set L=101 -o x.png\n";
+    const QByteArray open_quote = "lab -o 'x.png\n";
+    const QByteArray unwritable = "uv --set uv_resolution=10 --dpi 20 -o no/such/x.png\n";
+    struct Case {
+        QByteArray jobs;
+        int status;
+    };
+    const Case cases[] = {
+        {slow + unknown + open_quote + good + out_of_range + unwritable + "# a comment\n" + wheel +
+             "lab --parallel 2 -o x.png\n",
+         2},
+        {slow + unwritable + good + "\n" + unwritable + wheel, 1},
+        {slow + good + wheel, 0},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        for (const QString& source : {dir.filePath("jobs.txt"), QStringLiteral("-")}) {
+            const QString base = dir.filePath(QStringLiteral("case%1").arg(n++));
+            Outcome runs[3];
+            const char* counts[] = {"1", "2", "3"};
+            for (int i = 0; i < 3; ++i) {
+                ASSERT_TRUE(QDir().mkpath(base + "/" + counts[i]));
+                runs[i] = render_jobs(base + "/" + counts[i], source, c.jobs, {"--parallel", counts[i]});
+            }
+            const std::string what = source.toStdString() + ", " + c.jobs.left(80).toStdString();
+            EXPECT_EQ(runs[0].status, c.status) << what << ": " << runs[0].err.toStdString();
+            EXPECT_EQ(runs[0].err.isEmpty(), c.status == 0) << what;
+            const QStringList files = files_in(base + "/1");
+            EXPECT_TRUE(files.contains("slow.png")) << what;
+            for (int i = 1; i < 3; ++i) {
+                EXPECT_EQ(runs[i].status, runs[0].status) << what << ", --parallel " << counts[i];
+                EXPECT_EQ(runs[i].err.toStdString(), runs[0].err.toStdString()) << what << ", --parallel " << counts[i];
+                EXPECT_EQ(files_in(base + "/" + counts[i]), files) << what << ", --parallel " << counts[i];
+                for (const QString& file : files)
+                    EXPECT_TRUE(file_bytes(base + "/" + counts[i] + "/" + file) == file_bytes(base + "/1/" + file))
+                        << what << ", --parallel " << counts[i] << ": " << file.toStdString();
+            }
+        }
+    }
+}
+
+// A worker that dies takes only its own job with it: that job is reported
+// with the signal that ended it, and the others still run. The first worker
+// takes the first, slow job, and is killed while it runs it.
+TEST(RenderCli, ParallelJobsOutliveAWorkerThatDies)
+{
+    QTemporaryDir dir;
+    const QString jobs = dir.filePath("jobs.txt");
+    {
+        QFile f(jobs);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("hsv3d --dpi 800 --size 1500x1500 -o slow.png\n"
+                "uv --set uv_resolution=10 --dpi 20 -o b.png\n"
+                "uv --set uv_resolution=10 --dpi 20 -o c.png\n");
+    }
+    const QString out = dir.filePath("out");
+    ASSERT_TRUE(QDir().mkpath(out));
+    QProcess p;
+    p.setWorkingDirectory(out);
+    p.start(QStringLiteral(VIRELLE_RENDER_BINARY), {"--jobs", jobs, "--parallel", "2"});
+    ASSERT_TRUE(p.waitForStarted());
+    // The first child of the program is the first worker.
+    const QString children =
+        QStringLiteral("/proc/%1/task/%1/children").arg(static_cast<qint64>(p.processId()));
+    bool killed = false;
+    for (int i = 0; i < 20000 && !killed && p.state() == QProcess::Running; ++i) {
+        QFile f(children);
+        if (f.open(QIODevice::ReadOnly)) {
+            const QList<QByteArray> pids = f.readAll().trimmed().split(' ');
+            if (!pids.front().isEmpty())
+                killed = ::kill(static_cast<pid_t>(pids.front().toLongLong()), SIGKILL) == 0;
+        }
+        if (!killed)
+            usleep(500);
+    }
+    ASSERT_TRUE(killed) << "no worker was seen";
+    const Outcome r = finish(p);
+    EXPECT_EQ(r.status, 1) << r.err.toStdString();
+    EXPECT_EQ(r.err.toStdString(),
+              "virelle-render: " + jobs.toStdString() + ":1: the worker process running this job was ended by signal " +
+                  std::to_string(SIGKILL) + " (" + strsignal(SIGKILL) + ")\n");
+    EXPECT_FALSE(QImage(out + "/b.png").isNull());
+    EXPECT_FALSE(QImage(out + "/c.png").isNull());
+    EXPECT_FALSE(QFile::exists(out + "/slow.png"));
+}
+
+// Two jobs at once writing one file: it ends as one of the two figures, whole.
+TEST(RenderCli, ParallelJobsWritingOneFileLeaveOneWholeFigure)
+{
+    QTemporaryDir dir;
+    const QString dark = dir.filePath("dark.png"), light = dir.filePath("light.png");
+    const QStringList lab = {"lab", "--set", "ab_resolution=100", "--dpi", "100"};
+    ASSERT_EQ(render(lab + QStringList{"--theme", "dark", "-o", dark}).status, 0);
+    ASSERT_EQ(render(lab + QStringList{"-o", light}).status, 0);
+    const QString out = dir.filePath("out");
+    ASSERT_TRUE(QDir().mkpath(out));
+    QByteArray jobs;
+    for (int i = 0; i < 4; ++i)
+        jobs += "lab --set ab_resolution=100 --dpi 100 --theme dark -o same.png\n"
+                "lab --set ab_resolution=100 --dpi 100 -o same.png\n";
+    const Outcome r = render_jobs(out, "-", jobs, {"--parallel", "2"});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(files_in(out), QStringList{"same.png"});
+    const QByteArray written = file_bytes(out + "/same.png");
+    EXPECT_TRUE(written == file_bytes(dark) || written == file_bytes(light));
+}
+
+// --parallel takes 1 to 64, and goes with --jobs on the command line only;
+// refused, nothing runs.
+TEST(RenderCli, ParallelGoesWithJobsAndTakesOneToSixtyFour)
+{
+    QTemporaryDir dir;
+    const QString jobs = dir.filePath("jobs.txt"), written = dir.filePath("a.png");
+    {
+        QFile f(jobs);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("uv --set uv_resolution=10 --dpi 20 -o '" + written.toUtf8() + "'\n");
+    }
+    const char* needs = "--parallel needs a whole number from 1 to 64";
+    struct Case {
+        QStringList args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"--jobs", jobs, "--parallel", "0"}, needs},
+        {{"--jobs", jobs, "--parallel", "65"}, needs},
+        {{"--jobs", jobs, "--parallel", "-2"}, needs},
+        {{"--jobs", jobs, "--parallel", "two"}, needs},
+        {{"--jobs", jobs, "--parallel", "1.5"}, needs},
+        {{"--jobs", jobs, "--parallel="}, needs},
+        {{"--jobs", jobs, "--parallel", "99999999999999999999"}, needs},
+        {{"--jobs", jobs, "--parallel"}, "--parallel"},
+        {{"uv", "-o", written, "--parallel", "2"}, "--parallel goes with --jobs"},
+        {{"--parallel", "2"}, "--parallel goes with --jobs"},
+        {{"--jobs", jobs, "--parallel", "2", "uv"}, "--jobs goes alone"},
+        {{"--jobs", jobs, "--parallel", "2", "--parallel", "1"}, "--parallel is given more than once"},
+    };
+    for (const Case& c : cases) {
+        const Outcome r = render(c.args);
+        EXPECT_EQ(r.status, 2) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.says)))
+            << c.args.join(' ').toStdString() << ": " << r.err.toStdString();
+        EXPECT_FALSE(QFile::exists(written)) << c.args.join(' ').toStdString();
+    }
+    for (const QStringList& accepted : {QStringList{"--parallel", "1"}, QStringList{"--parallel=64"}}) {
+        const Outcome r = render(QStringList{"--jobs", jobs} + accepted);
+        EXPECT_EQ(r.status, 0) << accepted.join(' ').toStdString() << ": " << r.err.toStdString();
+        EXPECT_TRUE(QFile::remove(written)) << accepted.join(' ').toStdString();
+    }
+    EXPECT_TRUE(render({"--help"}).out.contains("  --parallel N"));
 }
