@@ -9,6 +9,7 @@
 #include "app/timing_probe.h"
 #include "form/app_icon.h"
 #include "memory/heap_pages.h"
+#include "plot/painting_thread.h"
 #include "settings/diagram_settings.h"
 
 namespace {
@@ -56,6 +57,8 @@ int main(int argc, char** argv)
     int qt_argc = 1;
     char* qt_argv[] = {argv[0], nullptr};
     QApplication app(qt_argc, qt_argv);
+    // Widgets and figures are painted on this thread alone (no thread pool).
+    virelle::plot::paint_on_this_thread();
     // Each window runs its own event loop; the one closing must not end the run.
     QApplication::setQuitOnLastWindowClosed(false);
     // Dialogs and message boxes too carry the program's icon.
