@@ -214,3 +214,44 @@ TEST(RenderLimits, InLittleAddressSpaceThePictureIsWrittenOrTheOldFileKept)
         }
     }
 }
+
+TEST(RenderLimits, RunningOutOfMemoryWritingAVectorFileKeepsTheOldOne)
+{
+    // Qt's PDF and SVG writers hold the whole file in memory and compress or
+    // copy it at the end; the largest cylinder runs out there in these limits
+    // (the SVG needs more), before or while the painter ends.
+    if (kSanitized)
+        GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space; a limit on it means nothing here";
+    const QStringList cylinder{"hsv3d",           "--set", "theta_resolution=180", "--set",
+                               "r_resolution=50", "--set", "z_resolution=50"};
+    struct Case {
+        const char* ext;
+        const char* told;
+        rlim_t mb;
+    };
+    const Case cases[] = {
+        {"pdf", "not enough memory to write the PDF file", 150},
+        {"pdf", "not enough memory to write the PDF file", 180},
+        {"svg", "not enough memory to write the SVG file", 200},
+        {"svg", "not enough memory to write the SVG file", 230},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        const std::string what = std::string(c.ext) + " in " + std::to_string(c.mb) + " MB";
+        const QString target = dir.filePath(QStringLiteral("c.") + c.ext);
+        const QByteArray old = QByteArray("%OLD ") + c.ext + "\n";
+        {
+            QFile f(target);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(old);
+        }
+        const Outcome r = render_confined(cylinder + QStringList{"-o", target}, address_space(c.mb));
+        ASSERT_TRUE(r.ended) << what;
+        EXPECT_EQ(r.status, 1) << what << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("cannot write \"") + target + "\": " + c.told))
+            << what << ": " << r.err.toStdString();
+        EXPECT_EQ(contents(target), old) << what;
+        EXPECT_EQ(files_in(dir.path()), QStringList{QStringLiteral("c.") + c.ext}) << what;
+        QFile::remove(target);
+    }
+}
