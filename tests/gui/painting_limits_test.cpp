@@ -30,6 +30,13 @@ namespace {
 constexpr uid_t kNobody = 65534;
 // A paint that has not ended by then waits for something that never comes.
 constexpr unsigned kPatienceS = 60;
+// AddressSanitizer reserves terabytes: a limit on address space means nothing there.
+constexpr bool kSanitized =
+#if defined(__SANITIZE_ADDRESS__)
+    true;
+#else
+    false;
+#endif
 
 rlim_t address_space()
 {
@@ -118,8 +125,8 @@ TEST(PaintingLimitsDeathTest, TheWindowPaintsWithNoThreadToSpare)
         EXPECT_EXIT(paint_confined(no_process_to_spare), ::testing::ExitedWithCode(0), "went as it should")
             << "as nobody, no process to spare";
     }
-#if !defined(__SANITIZE_ADDRESS__) // it reserves terabytes: a limit on address space means nothing there
-    EXPECT_EXIT(paint_confined(no_room_for_a_stack), ::testing::ExitedWithCode(0), "went as it should")
-        << "no room for a thread's stack";
-#endif
+    if (!kSanitized) {
+        EXPECT_EXIT(paint_confined(no_room_for_a_stack), ::testing::ExitedWithCode(0), "went as it should")
+            << "no room for a thread's stack";
+    }
 }
