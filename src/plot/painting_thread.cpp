@@ -1,6 +1,5 @@
 #include "plot/painting_thread.h"
 
-#include <atomic>
 #include <dlfcn.h>
 
 #include <QThread>
@@ -8,10 +7,11 @@
 
 namespace {
 
-std::atomic<const QThread*> painting_thread{nullptr};
+// Set on each thread that called paint_on_this_thread().
+thread_local bool paints_here = false;
 
 // Qt's own QThreadPool::contains(), next after the program in the search
-// order: its answer for every thread but the painting one (a thread of the
+// order: its answer for every thread but the painting ones (a thread of the
 // pool must go on running nested work in place).
 using Contains = bool (*)(const QThreadPool*, const QThread*);
 
@@ -33,7 +33,7 @@ namespace virelle::plot {
 
 void paint_on_this_thread()
 {
-    painting_thread.store(QThread::currentThread(), std::memory_order_relaxed);
+    paints_here = true;
     qt_contains(); // looked up now, not in the middle of a paint
 }
 
@@ -42,7 +42,7 @@ void paint_on_this_thread()
 // Qt Gui asks this before it hands work to the pool; see painting_thread.h.
 bool QThreadPool::contains(const QThread* thread) const
 {
-    if (thread && thread == painting_thread.load(std::memory_order_relaxed))
+    if (paints_here && thread && thread == QThread::currentThread())
         return true;
     const Contains qt = qt_contains();
     return qt && qt(this, thread);

@@ -12,9 +12,9 @@
 // two hand-overs between threads, slower here than the fill itself.
 //
 // So the programs answer that question themselves: QThreadPool::contains() is
-// defined in painting_thread.cpp, where the thread named by
-// paint_on_this_thread() counts as one of the pool's, and every other thread
-// gets Qt's own answer. Qt Gui calls it from another library, so the
+// defined in painting_thread.cpp, where a thread that called
+// paint_on_this_thread() counts as one of the pool's when it asks for itself,
+// and every other thread gets Qt's own answer. Qt Gui calls it from another library, so the
 // program's definition is the one it finds; nothing else in Qt calls it. The
 // work is the same functions over the same spans, so the pixels are the same.
 // No thread is started for painting at all.
@@ -24,8 +24,9 @@ class QThread;
 namespace virelle::plot {
 
 // From now on the calling thread paints without handing work to Qt's thread
-// pool. Call it in main, on the thread that paints (the GUI thread); the
-// definition above comes into a program with this call.
+// pool. Call it in main, on the thread that paints (the GUI thread), and on
+// any other thread that paints; the definition above comes into a program
+// with this call.
 void paint_on_this_thread();
 
 } // namespace virelle::plot
