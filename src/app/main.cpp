@@ -12,6 +12,7 @@
 #include "export/file_store.h"
 #include "form/app_icon.h"
 #include "memory/heap_pages.h"
+#include "plot/painting_thread.h"
 #include "settings/diagram_settings.h"
 
 namespace {
@@ -68,6 +69,8 @@ int main(int argc, char** argv)
         return 1;
     }
     virelle::set_application_identity();
+    // Widgets and figures are painted on this thread alone (no thread pool).
+    virelle::plot::paint_on_this_thread();
     // Each window runs its own event loop; the one closing must not end the run.
     QApplication::setQuitOnLastWindowClosed(false);
     // Dialogs and message boxes too carry the program's icon.

@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <QFileInfo>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPdfWriter>
 
@@ -41,6 +42,33 @@ std::string no_memory(QSize px, double dpi)
 {
     return "not enough memory to draw the figure at " + std::to_string(std::lround(dpi)) + " dpi (" +
         std::to_string(px.width()) + " x " + std::to_string(px.height()) + " pixels)";
+}
+
+// The count of painters a device keeps (QPaintDevice::painters), which only
+// a painter's end() lowers.
+struct PainterCount : QPaintDevice {
+    static ushort QPaintDevice::*member() { return &PainterCount::painters; }
+};
+
+// Takes the painter off its device after its engine ran out of memory, doing
+// what QPainter::end() does but for ending the engine. Qt's PDF and SVG
+// writers hold the whole file in memory and compress or copy it at the end,
+// so std::bad_alloc may come from any call, end() included; the engine is
+// then left half way and still active, and ~QPainter would end it once more
+// (writing again, and throwing again, from a destructor). The file is
+// dropped: nothing more of it is written.
+void give_up(QPainter& painter, QPaintDevice& device)
+{
+    QPaintEngine* engine = painter.paintEngine();
+    if (!engine)
+        return;
+    engine->setActive(false);
+    painter.end(); // its own state only, now that the engine is done
+    ushort& painters = device.*PainterCount::member();
+    if (painters > 0)
+        --painters;
+    if (painters == 0)
+        engine->setPaintDevice(nullptr);
 }
 
 } // namespace
@@ -111,11 +139,16 @@ EncodeResult encode_figure(const plot::FigureRenderer& renderer, FileFormat form
             QPainter painter;
             if (!painter.begin(&device))
                 return false;
-            // The colour raster goes in as it is (Flate in a PDF, PNG in an
-            // SVG), never as JPEG.
-            painter.setRenderHint(QPainter::LosslessImageRendering);
-            paint_into(renderer, painter, box, size_in, dpi, plot::PaintOptions{options.text_as_paths});
-            return painter.end();
+            try {
+                // The colour raster goes in as it is (Flate in a PDF, PNG in
+                // an SVG), never as JPEG.
+                painter.setRenderHint(QPainter::LosslessImageRendering);
+                paint_into(renderer, painter, box, size_in, dpi, plot::PaintOptions{options.text_as_paths});
+                return painter.end();
+            } catch (const std::bad_alloc&) {
+                give_up(painter, device);
+                throw;
+            }
         };
         bool written = false;
         if (format == FileFormat::Svg) {
@@ -146,7 +179,9 @@ EncodeResult encode_figure(const plot::FigureRenderer& renderer, FileFormat form
         }
     } catch (const std::bad_alloc&) {
         result = EncodeResult{};
-        result.error = no_memory(box.size(), dpi);
+        result.error = format == FileFormat::Svg || format == FileFormat::Pdf
+            ? std::string("not enough memory to write the ") + (format == FileFormat::Svg ? "SVG" : "PDF") + " file"
+            : no_memory(box.size(), dpi);
         return result;
     }
     result.ok = true;

@@ -35,6 +35,7 @@
 #include "export/write_figure.h"
 #include "memory/heap_pages.h"
 #include "plot/figure_renderer.h"
+#include "plot/painting_thread.h"
 #include "render_cli/arguments.h"
 #include "render_cli/figure_fonts.h"
 #include "render_cli/job_lines.h"
@@ -741,6 +742,7 @@ private:
         cli::use_figure_font_configuration();
         qInstallMessageHandler(quiet_qt_messages);
         app_ = std::make_unique<QGuiApplication>(qt_argc_, qt_argv_);
+        plot::paint_on_this_thread();
     }
 
     int qt_argc_ = 1; // QGuiApplication keeps a reference to it
