@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -212,10 +213,20 @@ std::optional<std::string> store_file(const std::string& path, std::span<const c
     // Hidden and beside the target, so the final rename stays on one file system.
     // Its name stays within the longest name a folder takes.
     std::string temp = folder + "/." + name_of(target->path).substr(0, 200) + ".XXXXXX";
+    // The signals that remove the temporary file wait until it is noted, so
+    // that none lands between its making and its noting.
+    sigset_t removing, before;
+    sigemptyset(&removing);
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&removing, sig);
+    pthread_sigmask(SIG_BLOCK, &removing, &before);
     const int fd = mkostemp(temp.data(), O_CLOEXEC);
+    const int made_err = errno;
+    if (fd >= 0)
+        note_temporary(temp);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
     if (fd < 0)
-        return os_words(errno);
-    note_temporary(temp);
+        return os_words(made_err);
     int err = 0;
     bool ok = write_all(fd, bytes, err);
     if (ok && fsync(fd) != 0) {

@@ -1330,16 +1330,28 @@ TEST(RenderCli, ParallelJobsOutliveAWorkerThatDies)
     p.setWorkingDirectory(out);
     p.start(QStringLiteral(VIRELLE_RENDER_BINARY), {"--jobs", jobs, "--parallel", "2"});
     ASSERT_TRUE(p.waitForStarted());
-    // The first child of the program is the first worker.
+    // The first worker (the lowest of the program's children) takes the first
+    // job; it is killed once it has worked on it for a while (a worker that
+    // dies before it has taken its job only hands it to the next).
     const QString children =
         QStringLiteral("/proc/%1/task/%1/children").arg(static_cast<qint64>(p.processId()));
     bool killed = false;
-    for (int i = 0; i < 20000 && !killed && p.state() == QProcess::Running; ++i) {
+    for (int i = 0; i < 60000 && !killed && p.state() == QProcess::Running; ++i) {
         QFile f(children);
         if (f.open(QIODevice::ReadOnly)) {
-            const QList<QByteArray> pids = f.readAll().trimmed().split(' ');
-            if (!pids.front().isEmpty())
-                killed = ::kill(static_cast<pid_t>(pids.front().toLongLong()), SIGKILL) == 0;
+            long long first = 0;
+            for (const QByteArray& pid : f.readAll().trimmed().split(' '))
+                if (const long long n = pid.toLongLong(); n > 0 && (first == 0 || n < first))
+                    first = n;
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(first));
+            if (first > 0 && stat.open(QIODevice::ReadOnly)) {
+                // utime and stime, the 14th and 15th fields, after the name's ')'
+                const QByteArray line = stat.readAll();
+                const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+                const long long ticks = fields.size() > 12 ? fields[11].toLongLong() + fields[12].toLongLong() : 0;
+                if (ticks * 1000 / sysconf(_SC_CLK_TCK) >= 300)
+                    killed = ::kill(static_cast<pid_t>(first), SIGKILL) == 0;
+            }
         }
         if (!killed)
             usleep(500);
