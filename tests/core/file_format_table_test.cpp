@@ -58,16 +58,16 @@ QByteArray signature(FileFormat format)
     return {};
 }
 
-struct Run {
+struct Outcome {
     int status = -1;
     QByteArray out, err;
 };
 
-Run render(const QStringList& args)
+Outcome render(const QStringList& args)
 {
     QProcess p;
     p.start(QStringLiteral(VIRELLE_RENDER_BINARY), args);
-    Run r;
+    Outcome r;
     if (!p.waitForFinished(60000))
         return r;
     r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
@@ -120,6 +120,9 @@ TEST(FileFormatTable, EveryNameAndExtensionIsReadInAnyLetterCase)
             }
         }
     }
+    // The long spellings users type too.
+    EXPECT_EQ(exporting::format_for_path("fig.jpeg"), FileFormat::Jpeg);
+    EXPECT_EQ(exporting::format_for_path("fig.TIFF"), FileFormat::Tiff);
     for (const char* unknown : {"", "bmp", "gif", "jp", "pngx", "svgz", "ps"}) {
         EXPECT_EQ(exporting::format_named(unknown), std::nullopt) << unknown;
         EXPECT_EQ(exporting::format_for_path(std::string("fig.") + unknown), std::nullopt) << unknown;
@@ -186,29 +189,31 @@ TEST(FileFormatTable, TheCommandLineReadsEveryFormatOfTheTable)
             if (ext.empty())
                 continue;
             const QString typed = QString::fromStdString(letter_cases(ext)[2]);
-            const Run r = render({"hsv2d", "--size", "50x50", "--dpi", "20", "--format", typed, "-o", "-"});
+            const Outcome r = render({"hsv2d", "--size", "50x50", "--dpi", "20", "--format", typed, "-o", "-"});
             EXPECT_EQ(r.status, 0) << typed.toStdString() << ": " << r.err.toStdString();
             EXPECT_TRUE(r.out.startsWith(signature(row.format))) << typed.toStdString();
             // A file name with the same format's extension agrees; the
             // extension's letter case does not matter.
-            const Run agree = render({"hsv2d", "--size", "50x50", "--dpi", "20", "--format", typed, "-o",
-                                      dir.filePath("no/such/x." + typed.toUpper())});
+            const Outcome agree = render({"hsv2d", "--size", "50x50", "--dpi", "20", "--format", typed, "-o",
+                                          dir.filePath("no/such/x." + typed.toUpper())});
             EXPECT_EQ(agree.status, 1) << "read, then not written: " << agree.err.toStdString();
         }
         // Another format's extension does not agree, and nothing is written.
         const FileFormatRow& other = exporting::file_formats()[row.format == FileFormat::Png ? 1 : 0];
         const QString path = dir.filePath(QString::fromStdString("x." + text(other.name)));
-        const Run disagree = render({"hsv2d", "--format", QString::fromStdString(text(row.name)), "-o", path});
+        const Outcome disagree = render({"hsv2d", "--format", QString::fromStdString(text(row.name)), "-o", path});
         EXPECT_EQ(disagree.status, 2) << row.name;
         EXPECT_FALSE(QFile::exists(path)) << row.name;
         EXPECT_TRUE(disagree.err.contains("does not agree")) << disagree.err.toStdString();
     }
-    const Run unknown = render({"hsv2d", "--format", "bmp", "-o", "-"});
+    const Outcome unknown = render({"hsv2d", "--format", "bmp", "-o", "-"});
     EXPECT_EQ(unknown.status, 2);
-    const Run no_type = render({"hsv2d", "-o", dir.filePath("x.bmp")});
+    const Outcome no_type = render({"hsv2d", "-o", dir.filePath("x.bmp")});
     EXPECT_EQ(no_type.status, 2);
     for (const FileFormatRow& row : exporting::file_formats()) {
         EXPECT_TRUE(unknown.err.contains(QByteArray::fromStdString(text(row.name)))) << unknown.err.toStdString();
-        EXPECT_TRUE(no_type.err.contains(QByteArray::fromStdString("." + text(row.name)))) << no_type.err.toStdString();
+        EXPECT_TRUE(
+            no_type.err.contains(QByteArray(".").append(row.name.data(), static_cast<qsizetype>(row.name.size()))))
+            << no_type.err.toStdString();
     }
 }
