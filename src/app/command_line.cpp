@@ -1,7 +1,10 @@
 #include "app/command_line.h"
 
+#include <cmath>
 #include <string_view>
 
+#include "export/file_formats.h"
+#include "export/write_figure.h"
 #include "settings/printable_text.h"
 #include "version.h"
 
@@ -29,29 +32,35 @@ CommandLine read_command_line(int argc, const char* const* argv)
 
 std::string help_text(const std::string& render_path)
 {
+    using exporting::Formats;
+    // The formats Save offers, from their table.
     std::string out = "usage: virelle [--help | --version]\n"
-                      "\n"
-                      "Virelle draws colour-science diagrams: the CIE 1931 xy and CIE 1976 u'v'\n"
-                      "chromaticity diagrams, planes of L*u*v* and L*a*b* at a chosen lightness, an\n"
-                      "HSV colour wheel and a 3-D HSV cylinder. Choose a system and its values in the\n"
-                      "parameter window; the diagram window shows the diagram and saves it as a PNG,\n"
-                      "JPEG or TIFF picture at 400 dpi.\n"
-                      "\n"
-                      "Virelle takes no other arguments: any others are ignored, with a note on\n"
-                      "standard error. At start it writes its licence notice (LICENSE.txt, beside\n"
-                      "the program) to standard output. The window system is Qt's choice, or the one\n"
-                      "that QT_QPA_PLATFORM names; when none can start (no X display in DISPLAY, say)\n"
-                      "the program says so in one line and ends with status 1.\n"
-                      "\n"
-                      "  -h, --help  this text\n"
-                      "  --version   the program's version\n"
-                      "\n"
-                      "For measuring a start: VIRELLE_TIMING=1 writes \"virelle-timing: WHAT MS EPOCH\"\n"
-                      "lines on standard error at the moments of a run; VIRELLE_TIMING=run also\n"
-                      "presses \"OK ?\" and \"RUN\" itself and quits once the diagram is shown (see\n"
-                      "docs/speed.md).\n"
-                      "\n"
-                      "Figures from the command line, for scripts and batch work: virelle-render\n";
+                      "\n" +
+        wrapped("Virelle draws colour-science diagrams: the CIE 1931 xy and CIE 1976 u'v' chromaticity diagrams, "
+                "planes of L*u*v* and L*a*b* at a chosen lightness, an HSV colour wheel and a 3-D HSV cylinder. "
+                "Choose a system and its values in the parameter window; the diagram window shows the diagram and "
+                "saves it as " +
+                    exporting::listed_titles(Formats::Raster) + " at " +
+                    std::to_string(std::lround(exporting::kSaveDpi)) + " dpi, or as " +
+                    exporting::listed_titles(Formats::Vector) + ".",
+                0) +
+        "\n"
+        "\n"
+        "Virelle takes no other arguments: any others are ignored, with a note on\n"
+        "standard error. At start it writes its licence notice (LICENSE.txt, beside\n"
+        "the program) to standard output. The window system is Qt's choice, or the one\n"
+        "that QT_QPA_PLATFORM names; when none can start (no X display in DISPLAY, say)\n"
+        "the program says so in one line and ends with status 1.\n"
+        "\n"
+        "  -h, --help  this text\n"
+        "  --version   the program's version\n"
+        "\n"
+        "For measuring a start: VIRELLE_TIMING=1 writes \"virelle-timing: WHAT MS EPOCH\"\n"
+        "lines on standard error at the moments of a run; VIRELLE_TIMING=run also\n"
+        "presses \"OK ?\" and \"RUN\" itself and quits once the diagram is shown (see\n"
+        "docs/speed.md).\n"
+        "\n"
+        "Figures from the command line, for scripts and batch work: virelle-render\n";
     if (!render_path.empty())
         out.append("(").append(printable(render_path)).append(")");
     else

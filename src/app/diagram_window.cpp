@@ -34,6 +34,7 @@
 #include "diagrams/gamut_boundary.h"
 #include "diagrams/overlays.h"
 #include "diagrams/readout.h"
+#include "export/file_formats.h"
 #include "export/picture_limits.h"
 #include "export/write_figure.h"
 #include "form/push_button.h"
@@ -43,14 +44,12 @@ namespace virelle {
 
 namespace {
 
-// The extension of a file type of the dialog; PNG for "All files" and for
-// anything unknown.
+// The extension of a file type of the dialog (export/file_formats.h); PNG's
+// for "All files" and for anything unknown.
 QString extension_for(const QString& filter)
 {
-    for (const auto& type : DiagramWindow::kFileTypes)
-        if (filter == QLatin1String(type.filter))
-            return QString::fromLatin1(type.extension);
-    return QStringLiteral("png");
+    const std::string_view name = exporting::format_row(exporting::format_for_filter(filter.toStdString())).name;
+    return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
 }
 
 // The name the user chose, with the chosen type's extension when it has
@@ -156,10 +155,10 @@ void DiagramWindow::save()
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     QStringList filters;
-    for (const auto& type : kFileTypes)
-        filters << QString::fromLatin1(type.filter);
+    for (const std::string& filter : exporting::save_filters())
+        filters << QString::fromStdString(filter);
     dialog.setNameFilters(filters);
-    dialog.setDefaultSuffix(QStringLiteral("png"));
+    dialog.setDefaultSuffix(extension_for(filters.front()));
     // A name typed without an extension gets the one of the chosen type.
     connect(&dialog, &QFileDialog::filterSelected, &dialog,
             [&dialog](const QString& filter) { dialog.setDefaultSuffix(extension_for(filter)); });
@@ -203,7 +202,7 @@ std::optional<std::string> DiagramWindow::refusal_before_painting(const std::str
     if (check.fits)
         return std::nullopt;
     return "at " + std::to_string(std::lround(dpi)) + " dpi the diagram is " + check.why(*format) +
-        ": make the window smaller, or save as SVG or PDF";
+        ": make the window smaller, or save as " + exporting::listed_titles(exporting::Formats::Vector);
 }
 
 void DiagramWindow::report_save_failure(const QString& path, const std::string& message, const std::string& cause)

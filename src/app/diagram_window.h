@@ -42,17 +42,6 @@ public:
     DiagramWindow(DiagramSettings& settings, std::shared_ptr<const DiagramFigure> figure, QWidget* parent = nullptr);
     ~DiagramWindow() override;
 
-    // The save dialog's file types, in this order; the name of each (up to
-    // the pattern) and its extension.
-    struct FileType {
-        const char* filter;
-        const char* extension;
-    };
-    static constexpr FileType kFileTypes[] = {
-        {"PNG files (*.png)", "png"}, {"JPEG files (*.jpg)", "jpg"}, {"TIFF files (*.tif)", "tif"},
-        {"All files (*.*)", "png"},   {"SVG files (*.svg)", "svg"},  {"PDF files (*.pdf)", "pdf"},
-    };
-
     // Shows the window and runs its own event loop until "ReTry", "QUIT" or
     // the window system closes it; the window is hidden then, and its owner
     // destroys it.

@@ -5,42 +5,14 @@
 
 namespace virelle::exporting {
 
-namespace {
-
-// The picture itself: QImage::Format_RGB32.
-constexpr double kPictureBytesPerPixel = 4;
-
-// What each encoder holds besides, per pixel, rounded up from the measured
-// peaks (picture_limits.h): the compressed stream and row buffers, and for
-// JPEG also libjpeg's coefficients.
-constexpr double kPngEncoderBytesPerPixel = 0.25;
-constexpr double kTiffEncoderBytesPerPixel = 0.25;
-constexpr double kJpegEncoderBytesPerPixel = 6.25;
-
-} // namespace
-
 const char* format_name(FileFormat format)
 {
-    switch (format) {
-    case FileFormat::Png: return "PNG";
-    case FileFormat::Jpeg: return "JPEG";
-    case FileFormat::Tiff: return "TIFF";
-    case FileFormat::Svg: return "SVG";
-    case FileFormat::Pdf: return "PDF";
-    }
-    return "?";
+    return format_row(format).title;
 }
 
 double picture_bytes_per_pixel(FileFormat format)
 {
-    switch (format) {
-    case FileFormat::Png: return kPictureBytesPerPixel + kPngEncoderBytesPerPixel;
-    case FileFormat::Jpeg: return kPictureBytesPerPixel + kJpegEncoderBytesPerPixel;
-    case FileFormat::Tiff: return kPictureBytesPerPixel + kTiffEncoderBytesPerPixel;
-    case FileFormat::Svg:
-    case FileFormat::Pdf: break;
-    }
-    return 0;
+    return format_row(format).bytes_per_pixel;
 }
 
 PictureLimitCheck check_picture_limits(FileFormat format, QSizeF canvas_in, double dpi)

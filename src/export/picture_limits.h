@@ -27,8 +27,8 @@ inline constexpr int kMaxPictureSide = 20000; // pixels
 inline constexpr double kMaxPictureMemory = 1024.0 * 1024 * 1024; // bytes: picture and encoder
 
 // Bytes of memory a pixel of the canvas takes while the file is made: the
-// picture's four and the encoder's. None for SVG and PDF, which are not
-// painted at the dpi.
+// picture's four and the encoder's, from the table of formats
+// (file_formats.h). None for SVG and PDF, which are not painted at the dpi.
 double picture_bytes_per_pixel(FileFormat format);
 
 struct PictureLimitCheck {
@@ -44,7 +44,7 @@ struct PictureLimitCheck {
 // within the limits. SVG and PDF always do.
 PictureLimitCheck check_picture_limits(FileFormat format, QSizeF canvas_in, double dpi);
 
-// "PNG", "JPEG", "TIFF", "SVG", "PDF".
+// Its title in the table of formats: "PNG", "JPEG", "TIFF", "SVG", "PDF".
 const char* format_name(FileFormat format);
 
 } // namespace virelle::exporting

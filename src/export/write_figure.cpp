@@ -6,7 +6,6 @@
 #include <new>
 
 #include <QBuffer>
-#include <QFileInfo>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPdfWriter>
@@ -86,22 +85,6 @@ QRect crop_box(const plot::FigureRenderer& renderer, QSizeF size_in, double dpi)
     return QRect(QPoint(left, top), QPoint(std::max(left + 1, right) - 1, std::max(top + 1, bottom) - 1));
 }
 
-std::optional<FileFormat> format_for_path(const std::string& path)
-{
-    const QString ext = QFileInfo(QString::fromStdString(path)).suffix().toLower();
-    if (ext == "png")
-        return FileFormat::Png;
-    if (ext == "jpg" || ext == "jpeg")
-        return FileFormat::Jpeg;
-    if (ext == "tif" || ext == "tiff")
-        return FileFormat::Tiff;
-    if (ext == "svg")
-        return FileFormat::Svg;
-    if (ext == "pdf")
-        return FileFormat::Pdf;
-    return std::nullopt;
-}
-
 QImage render_cropped(const plot::FigureRenderer& renderer, QSizeF size_in, double dpi)
 {
     const QRect box = crop_box(renderer, size_in, dpi);
@@ -126,13 +109,8 @@ EncodeResult encode_figure(const plot::FigureRenderer& renderer, FileFormat form
     const QRect box = crop_box(renderer, size_in, dpi);
     EncodeResult result;
     try {
-        switch (format) {
-        case FileFormat::Png: return encode_png(render_cropped(renderer, size_in, dpi), dpi);
-        case FileFormat::Jpeg: return encode_jpeg(render_cropped(renderer, size_in, dpi), dpi);
-        case FileFormat::Tiff: return encode_tiff(render_cropped(renderer, size_in, dpi), dpi);
-        case FileFormat::Svg:
-        case FileFormat::Pdf: break;
-        }
+        if (const FileFormatRow& row = format_row(format); row.encode)
+            return row.encode(render_cropped(renderer, size_in, dpi), dpi);
         QBuffer buffer(&result.bytes);
         buffer.open(QIODevice::WriteOnly);
         const auto paint_vector = [&](QPaintDevice& device) {
@@ -179,9 +157,9 @@ EncodeResult encode_figure(const plot::FigureRenderer& renderer, FileFormat form
         }
     } catch (const std::bad_alloc&) {
         result = EncodeResult{};
-        result.error = format == FileFormat::Svg || format == FileFormat::Pdf
-            ? std::string("not enough memory to write the ") + (format == FileFormat::Svg ? "SVG" : "PDF") + " file"
-            : no_memory(box.size(), dpi);
+        const FileFormatRow& row = format_row(format);
+        result.error = row.raster ? no_memory(box.size(), dpi)
+                                  : "not enough memory to write the " + std::string(row.title) + " file";
         return result;
     }
     result.ok = true;
@@ -199,7 +177,7 @@ WriteResult write_figure(const plot::FigureRenderer& renderer, const std::string
     };
     const auto format = format_for_path(path);
     if (!format)
-        return failed("unknown file type (use .png, .jpg, .tif, .svg or .pdf)");
+        return failed(unknown_file_type());
     // Cheap refusals first, before any time goes into the picture.
     if (auto problem = target_problem(path, options.replace_read_only))
         return failed(std::move(*problem));

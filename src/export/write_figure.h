@@ -10,7 +10,6 @@
 // replaces the target only then. On any failure the old file is untouched and
 // no temporary file remains.
 
-#include <optional>
 #include <string>
 
 #include <QByteArray>
@@ -18,6 +17,7 @@
 #include <QRectF>
 #include <QSizeF>
 
+#include "export/file_formats.h"
 #include "export/raster_files.h"
 
 namespace virelle::plot {
@@ -25,11 +25,6 @@ class FigureRenderer;
 }
 
 namespace virelle::exporting {
-
-enum class FileFormat { Png, Jpeg, Tiff, Svg, Pdf };
-
-// By extension, case-insensitive: .png, .jpg/.jpeg, .tif/.tiff, .svg, .pdf.
-std::optional<FileFormat> format_for_path(const std::string& path);
 
 inline constexpr double kSaveDpi = 400;
 inline constexpr double kCropMarginIn = 0.1;

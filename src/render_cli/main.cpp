@@ -30,6 +30,7 @@
 #include "diagrams/gamut_boundary.h"
 #include "diagrams/overlays.h"
 #include "diagrams/points_file.h"
+#include "export/file_formats.h"
 #include "export/file_store.h"
 #include "export/picture_limits.h"
 #include "export/write_figure.h"
@@ -68,27 +69,30 @@ constexpr const char* kStandardInput = "-";
 struct OptionSpec {
     const char* names; // comma-separated; the long one is read by
     const char* value;
-    const char* help;
+    std::string help;
     // An option with a value given twice is refused (the second would
     // silently win), unless its help says how repeats add up.
     bool repeatable = false;
 };
 
-constexpr OptionSpec kOptions[] = {
+// The formats' lists come from their table (export/file_formats.h).
+const OptionSpec kOptions[] = {
     {"o,output", "FILE", "the file to write; - writes it to standard output", false},
     {"set", "NAME=VALUE",
      "a setting of the system by its own name (see below); may be repeated, and a setting given more than once "
      "takes its last value (the earlier ones are not read)", true},
     {"format", "FORMAT",
-     "png, jpg, tif, svg or pdf: needed with -o -, and with a file name it must agree with "
-     "the extension", false},
+     exporting::listed_names(exporting::Formats::All) +
+         ": needed with -o -, and with a file name it must agree with the extension",
+     false},
     {"size", "WIDTHxHEIGHT",
      "the canvas in pixels at 100 pixels per inch, each 50 to 4000 (default 630x630, the "
      "diagram window's)", false},
     {"dpi", "N", "dots per inch of raster files, 10 to 1200 (default 400)", false},
     {"text-as-paths", nullptr,
-     ".svg and .pdf: texts as glyph outlines instead of text (for publishers who ask for "
-     "outlined fonts)", false},
+     exporting::listed_names(exporting::Formats::Vector, "and", ".") +
+         ": texts as glyph outlines instead of text (for publishers who ask for outlined fonts)",
+     false},
     {"gamut", "NAME[,NAME...]",
      "Yxy and u'v': the gamut triangles of RGB spaces, each with its white point, named in a legend: srgb, "
      "display-p3, dci-p3, rec2020, adobe-rgb, prophoto; may be repeated. They are drawn in CIE 1931 xy, where "
@@ -153,40 +157,12 @@ std::string lower(std::string s)
 
 // ---------------------------------------------------------------- help
 
-// Columns a UTF-8 text takes on a terminal: one per character.
-std::size_t columns(const std::string& s)
-{
-    return static_cast<std::size_t>(
-        std::count_if(s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
 std::string pad(std::string s, std::size_t width)
 {
     const std::size_t used = columns(s);
     if (used < width)
         s.append(width - used, ' ');
     return s;
-}
-
-// text broken into lines of at most 79 columns, every line after the first
-// indented to indent.
-std::string wrapped(const std::string& text, std::size_t indent)
-{
-    std::string out, line;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find(' ', start);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string word = text.substr(start, end - start);
-        if (!line.empty() && indent + columns(line) + 1 + columns(word) > 79) {
-            out += line + "\n" + std::string(indent, ' ');
-            line.clear();
-        }
-        line += (line.empty() ? "" : " ") + word;
-        start = end + 1;
-    }
-    return out + line;
 }
 
 std::string option_names(const OptionSpec& spec)
@@ -252,6 +228,33 @@ std::string settings_help()
     return out;
 }
 
+// "4.25 bytes a pixel for PNG and TIFF, 10.25 for JPEG": the raster formats
+// of the table, those that take the same memory together.
+std::string memory_per_pixel()
+{
+    std::vector<std::pair<double, std::vector<std::string>>> groups;
+    for (const exporting::FileFormatRow& row : exporting::file_formats()) {
+        if (!row.raster)
+            continue;
+        auto group =
+            std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == row.bytes_per_pixel; });
+        if (group == groups.end())
+            group = groups.insert(groups.end(), {row.bytes_per_pixel, {}});
+        group->second.emplace_back(row.title);
+    }
+    std::string out;
+    for (const auto& [bytes, titles] : groups) {
+        char number[32];
+        std::snprintf(number, sizeof number, "%g", bytes);
+        std::string names;
+        for (std::size_t i = 0; i < titles.size(); ++i)
+            names += (i == 0 ? "" : i + 1 == titles.size() ? " and " : ", ") + titles[i];
+        out += out.empty() ? std::string(number) + " bytes a pixel for " + names
+                           : ", " + std::string(number) + " for " + names;
+    }
+    return out;
+}
+
 std::string help_text()
 {
     std::string out = "usage: virelle-render SYSTEM -o FILE [--set NAME=VALUE]... [--format FORMAT]\n"
@@ -261,14 +264,19 @@ std::string help_text()
                       "                     [--observer 1931|1964] [--theme light|dark]\n"
                       "                     [--out-of-gamut clip|grey|white] [--gamut-boundary]\n"
                       "       virelle-render --jobs FILE|- [--parallel N]\n"
-                      "\n"
-                      "Draws one diagram and writes it to FILE: .png, .jpg, .tif (raster, at the\n"
-                      "given resolution), .svg or .pdf (vector). With -o - the file goes to standard\n"
-                      "output, in the format --format names.\n"
-                      "\n"
-                      "SYSTEM is a system's name, its code or its short name, as listed below.\n"
-                      "\n"
-                      "Options (--name VALUE, --name=VALUE; -o FILE, -oFILE):\n";
+                      "\n";
+    using exporting::Formats;
+    using exporting::listed_names;
+    out += wrapped("Draws one diagram and writes it to FILE, in the format of its extension: " +
+                       listed_names(Formats::Raster, "or", ".") + " (raster, at the given resolution), or " +
+                       listed_names(Formats::Vector, "or", ".") +
+                       " (vector). With -o - the file goes to standard output, in the format --format names.",
+                   0) +
+        "\n";
+    out += "\n"
+           "SYSTEM is a system's name, its code or its short name, as listed below.\n"
+           "\n"
+           "Options (--name VALUE, --name=VALUE; -o FILE, -oFILE):\n";
     std::size_t width = 0;
     for (const OptionSpec& spec : kOptions)
         width = std::max(width, option_names(spec).size());
@@ -291,13 +299,14 @@ std::string help_text()
            "at the diagram's luminance (white when sRGB cannot show it). A file with any\n"
            "fault is refused whole, naming its line and column. A file holds at most\n"
            "100000 points and 64 MiB.\n";
-    out += "\n"
-           "A raster picture (PNG, JPEG, TIFF) is refused when the canvas at the given\n"
-           "dpi would be more than " +
-        std::to_string(exporting::kMaxPictureSide) +
-        " pixels on a side, or when the picture and its encoder\n"
-        "would take more than 1 GiB of memory (4.25 bytes a pixel for PNG and TIFF,\n"
-        "10.25 for JPEG); the crop then makes the written picture a little smaller.\n"
+    out += "\n" +
+        wrapped("A raster picture (" + exporting::listed_titles(Formats::Raster) +
+                    ") is refused when the canvas at the given dpi would be more than " +
+                    std::to_string(exporting::kMaxPictureSide) +
+                    " pixels on a side, or when the picture and its encoder would take more than 1 GiB of memory (" +
+                    memory_per_pixel() + "); the crop then makes the written picture a little smaller.",
+                0) +
+        "\n"
         "\n"
         "A jobs file has one job a line, such as \"lab --set L=10 -o lab10.png\", its\n"
         "words split as a shell splits them ('single', \"double\" quotes, backslash)\n"
@@ -322,7 +331,8 @@ void add_options(QCommandLineParser& parser)
 {
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
     for (const OptionSpec& spec : kOptions)
-        parser.addOption(QCommandLineOption(QString::fromLatin1(spec.names).split(','), QString::fromUtf8(spec.help),
+        parser.addOption(QCommandLineOption(QString::fromLatin1(spec.names).split(','),
+                                            QString::fromStdString(spec.help),
                                             spec.value ? QString::fromLatin1(spec.value) : QString()));
 }
 
@@ -335,22 +345,6 @@ std::optional<int> bounded_int(std::string_view text, int lo, int hi)
     return static_cast<int>(r.value);
 }
 
-std::optional<FileFormat> format_named(const std::string& name)
-{
-    const std::string n = lower(name);
-    if (n == "png")
-        return FileFormat::Png;
-    if (n == "jpg" || n == "jpeg")
-        return FileFormat::Jpeg;
-    if (n == "tif" || n == "tiff")
-        return FileFormat::Tiff;
-    if (n == "svg")
-        return FileFormat::Svg;
-    if (n == "pdf")
-        return FileFormat::Pdf;
-    return std::nullopt;
-}
-
 std::optional<Refusal> read_output(const QCommandLineParser& parser, Request& request)
 {
     request.output = argument_bytes(parser.value(QStringLiteral("output")));
@@ -359,20 +353,20 @@ std::optional<Refusal> read_output(const QCommandLineParser& parser, Request& re
     std::optional<FileFormat> named;
     if (parser.isSet(QStringLiteral("format"))) {
         const std::string name = argument_bytes(parser.value(QStringLiteral("format")));
-        named = format_named(name);
+        named = exporting::format_named(name);
         if (!named)
-            return Refusal{kExitUsage, "--format " + in_quotes(name) + ": use png, jpg, tif, svg or pdf"};
+            return Refusal{kExitUsage,
+                           "--format " + in_quotes(name) + ": use " + exporting::listed_names(exporting::Formats::All)};
     }
     if (request.output == kStandardOutput) {
         if (!named)
-            return Refusal{kExitUsage, "-o - needs --format png, jpg, tif, svg or pdf"};
+            return Refusal{kExitUsage, "-o - needs --format " + exporting::listed_names(exporting::Formats::All)};
         request.format = *named;
         return std::nullopt;
     }
     const auto by_extension = exporting::format_for_path(request.output);
     if (!by_extension)
-        return Refusal{kExitUsage,
-                       in_quotes(request.output) + ": unknown file type (use .png, .jpg, .tif, .svg or .pdf)"};
+        return Refusal{kExitUsage, in_quotes(request.output) + ": " + exporting::unknown_file_type()};
     if (named && *named != *by_extension)
         return Refusal{kExitUsage,
                        "--format " + argument_bytes(parser.value(QStringLiteral("format"))) +

@@ -182,10 +182,10 @@ TEST(Save, DialogOffersTheSystemsNameEveryTime)
         ++presses;
         EXPECT_EQ(d.windowTitle(), "Save Diagram");
         EXPECT_EQ(d.acceptMode(), QFileDialog::AcceptSave);
-        // The four types first and in their order, then the vector types.
+        // Every format in the table's order, then "All files".
         EXPECT_EQ(d.nameFilters(),
-                  (QStringList{"PNG files (*.png)", "JPEG files (*.jpg)", "TIFF files (*.tif)", "All files (*.*)",
-                               "SVG files (*.svg)", "PDF files (*.pdf)"}));
+                  (QStringList{"PNG files (*.png)", "JPEG files (*.jpg)", "TIFF files (*.tif)", "SVG files (*.svg)",
+                               "PDF files (*.pdf)", "All files (*.*)"}));
         EXPECT_EQ(d.defaultSuffix(), "png");
         const auto* name_edit = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         EXPECT_TRUE(name_edit && name_edit->text() == "u'v'_Diagram");
