@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "app/diagram_window.h"
+#include "gui/process_checks.h"
 #include "app/figure_canvas.h"
 #include "diagrams/builders.h"
 #include "settings/diagram_settings.h"
@@ -38,25 +39,8 @@ constexpr bool kSanitized =
     false;
 #endif
 
-rlim_t address_space()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    return static_cast<rlim_t>(statm.readAll().split(' ').value(0).toULongLong()) *
-        static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
-}
-
-bool colourful(const QImage& img)
-{
-    for (int y = 0; y < img.height(); y += 3)
-        for (int x = 0; x < img.width(); x += 3) {
-            const QRgb c = img.pixel(x, y);
-            if (std::max({qRed(c), qGreen(c), qBlue(c)}) - std::min({qRed(c), qGreen(c), qBlue(c)}) > 100)
-                return true;
-        }
-    return false;
-}
+using virelle::testing::address_space;
+using virelle::testing::colourful;
 
 [[noreturn]] void fail(const char* why)
 {

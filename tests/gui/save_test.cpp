@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include "app/diagram_window.h"
+#include "gui/process_checks.h"
 #include "app/figure_canvas.h"
 #include "diagrams/builders.h"
 #include "settings/diagram_settings.h"
@@ -557,26 +558,8 @@ TEST(Save, AReadOnlyFileIsNotReplaced)
 
 namespace {
 
-// Bytes of address space the process has now.
-rlim_t address_space()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    return static_cast<rlim_t>(statm.readAll().split(' ').value(0).toULongLong()) *
-        static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
-}
-
-bool colourful(const QImage& img)
-{
-    for (int y = 0; y < img.height(); y += 3)
-        for (int x = 0; x < img.width(); x += 3) {
-            const QRgb c = img.pixel(x, y);
-            if (std::max({qRed(c), qGreen(c), qBlue(c)}) - std::min({qRed(c), qGreen(c), qBlue(c)}) > 100)
-                return true;
-        }
-    return false;
-}
+using virelle::testing::address_space;
+using virelle::testing::colourful;
 
 // Runs in a child process (it lowers the address space it may use) and
 // ends it: status 0 when all went as it should, 1 with the reason if not.
