@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/diagram_window.h"
+#include "app/timing_probe.h"
 #include "diagrams/builders.h"
 #include "form/start_window.h"
 #include "settings/diagram_system.h"
@@ -51,7 +52,7 @@ void run_passes(DiagramSettings& settings, DiagramSettings& accepted, RunChoices
 {
     while (settings.RetryFlag == 1) {
         settings.RetryFlag = 0;
-        run_start_window(settings, accepted);
+        run_start_window(settings, accepted, timing::watch_start_window);
 
         // A parameter window closed after a refused RUN leaves refused
         // values stored; the pass then draws the last accepted ones instead.

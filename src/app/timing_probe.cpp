@@ -4,8 +4,11 @@
 #include <cstdio>
 
 #include <QByteArray>
+#include <QPushButton>
+#include <QTimer>
 
 #include "form/first_paint.h"
+#include "form/start_window.h"
 
 namespace virelle::timing {
 
@@ -56,6 +59,23 @@ void after_first_paint(QWidget* widget, const char* what, std::function<void()> 
             if (then)
                 then();
         });
+}
+
+void watch_start_window(StartWindow& window)
+{
+    StartWindow* shown = &window;
+    after_first_paint(shown, "parameter-window-shown", [shown] {
+        if (!drives_itself())
+            return;
+        // Pressed as a user would: when the program is next idle, after what
+        // it does while waiting for the user.
+        QTimer::singleShot(0, shown, [shown] {
+            shown->ok_button()->click();
+            mark("run-pressed");
+            if (QPushButton* run = shown->run_button())
+                run->click();
+        });
+    });
 }
 
 } // namespace virelle::timing

@@ -21,6 +21,10 @@
 
 class QWidget;
 
+namespace virelle {
+class StartWindow;
+}
+
 namespace virelle::timing {
 
 // Notes the time; call first thing in main. Reads the variable.
@@ -37,5 +41,11 @@ void mark(const char* what);
 // After the first paint of `widget`, once the event loop is idle: the line
 // for `what`, then `then` (when enabled; nothing otherwise).
 void after_first_paint(QWidget* widget, const char* what, std::function<void()> then = {});
+
+// Watches a parameter window about to be shown (run_start_window's hook):
+// the line for parameter-window-shown after its first paint, and when the
+// program drives itself, "OK ?" and RUN pressed, with the line for
+// run-pressed.
+void watch_start_window(StartWindow& window);
 
 } // namespace virelle::timing

@@ -16,9 +16,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
 
-#include "app/timing_probe.h"
 #include "form/app_icon.h"
 #include "form/first_paint.h"
 #include "form/push_button.h"
@@ -443,7 +441,7 @@ bool StartWindow::run_accepted() const
     return d->run_accepted;
 }
 
-void run_start_window(DiagramSettings& settings, DiagramSettings& accepted)
+void run_start_window(DiagramSettings& settings, DiagramSettings& accepted, const StartWindowHook& on_created)
 {
     QEventLoop loop;
     QPointer<StartWindow> window = new StartWindow(settings, accepted);
@@ -452,18 +450,8 @@ void run_start_window(DiagramSettings& settings, DiagramSettings& accepted)
     StartWindow* shown = window.data();
     // While the user reads the form, the fonts of the figure to come load.
     after_first_paint(shown, [] { plot::prepare_figure_fonts(); });
-    timing::after_first_paint(shown, "parameter-window-shown", [shown] {
-        if (!timing::drives_itself())
-            return;
-        // Pressed as a user would: when the program is next idle, after what
-        // it does while waiting for the user.
-        QTimer::singleShot(0, shown, [shown] {
-            shown->ok_button()->click();
-            timing::mark("run-pressed");
-            if (QPushButton* run = shown->run_button())
-                run->click();
-        });
-    });
+    if (on_created)
+        on_created(*shown);
     window->show();
     loop.exec();
     // Should anything else end the loop (an application quit), the window

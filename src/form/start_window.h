@@ -2,6 +2,7 @@
 // The parameter window: system choice, "OK ?" building the chosen system's
 // panel, and "RUN" reading, storing and checking it.
 
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -21,8 +22,12 @@ namespace virelle {
 // returns once the window is gone: a RUN passed its range test, or the window
 // system closed it. Each passing RUN also copies that system's settings into
 // accepted, the record a pass falls back on (settings_to_draw) when the stored
-// values of the selected system were refused.
-void run_start_window(DiagramSettings& settings, DiagramSettings& accepted);
+// values of the selected system were refused. `on_created`, when given, is
+// handed the window before it is shown (the program's timing probe watches
+// it from there).
+class StartWindow;
+using StartWindowHook = std::function<void(StartWindow&)>;
+void run_start_window(DiagramSettings& settings, DiagramSettings& accepted, const StartWindowHook& on_created = {});
 
 class StartWindow : public QWidget {
     Q_OBJECT

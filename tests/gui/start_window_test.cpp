@@ -1069,7 +1069,7 @@ class RunStartWindow : public ModalBoxes {
 protected:
     // Runs the window, driving it with act once it shows; a watchdog closes
     // it should act not end it, so a fault fails instead of hanging.
-    void run(std::function<void(StartWindow*)> act)
+    void run(std::function<void(StartWindow*)> act, const StartWindowHook& on_created = {})
     {
         bool acted = false;
         QTimer::singleShot(0, [&] {
@@ -1087,7 +1087,7 @@ protected:
                 w->close();
         });
         watchdog.start(5000);
-        run_start_window(settings, accepted);
+        run_start_window(settings, accepted, on_created);
         EXPECT_TRUE(acted);
         EXPECT_FALSE(watchdog_fired);
         EXPECT_EQ(start_windows_alive(), 0);
@@ -1108,6 +1108,27 @@ TEST_F(RunStartWindow, ReturnsOnceAPassingRunDestroyedTheWindow)
     EXPECT_EQ(settings.System_No, 3);
     EXPECT_EQ(settings.uv_resolution, 320);
     EXPECT_EQ(accepted.uv_resolution, 320);
+}
+
+// The program's timing probe watches the window through this hook (form/
+// knows nothing of it): given the window once, before it is on screen.
+TEST_F(RunStartWindow, HandsTheHookItsWindowBeforeShowingIt)
+{
+    std::vector<StartWindow*> handed;
+    bool visible_when_handed = true;
+    StartWindow* driven = nullptr;
+    run(
+        [&](StartWindow* w) {
+            driven = w;
+            w->windowHandle()->close();
+        },
+        [&](StartWindow& w) {
+            handed.push_back(&w);
+            visible_when_handed = w.isVisible();
+        });
+    ASSERT_EQ(handed.size(), 1u);
+    EXPECT_EQ(handed.front(), driven);
+    EXPECT_FALSE(visible_when_handed);
 }
 
 TEST_F(RunStartWindow, ReturnsWhenTheWindowSystemClosesIt)
