@@ -1,13 +1,9 @@
 #include "app/diagram_window.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <exception>
-#include <fcntl.h>
 #include <iostream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <QClipboard>
 #include <QCloseEvent>
@@ -35,6 +31,7 @@
 #include "diagrams/overlays.h"
 #include "diagrams/readout.h"
 #include "export/file_formats.h"
+#include "export/file_store.h"
 #include "export/picture_limits.h"
 #include "export/write_figure.h"
 #include "form/push_button.h"
@@ -62,22 +59,6 @@ QString with_extension(QString path, const QString& filter)
     if (QFileInfo(path).suffix().isEmpty())
         path += QLatin1Char('.') + extension_for(filter);
     return path;
-}
-
-// An existing file that nobody may write to (no write bit at all), or that
-// this user may not: the save dialog asked whether to replace it, but the
-// file is written by replacing it in its folder, which its own permissions
-// would not stop. Judged by the bits, not by access() alone, because root
-// may write to any file.
-bool read_only_file(const std::string& path)
-{
-    struct stat st { };
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return false; // missing, or no file: the write says what it is
-    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-        return true;
-    // As the user the program runs as (the effective ids).
-    return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
 }
 
 } // namespace
@@ -190,7 +171,9 @@ void DiagramWindow::save()
 
 std::optional<std::string> DiagramWindow::refusal_before_painting(const std::string& target) const
 {
-    if (read_only_file(target))
+    // Asked here, after the dialog's question whether to replace it, so that
+    // the box says so in the window's words.
+    if (exporting::read_only_file(target))
         return "the file is read-only: choose another name, or make it writable first";
     // The command line's limits, before any time or memory goes into the
     // picture; an unknown type is the write's to refuse.

@@ -126,11 +126,6 @@ void note_temporary(const std::string& temp)
     g_temporary_set = 1;
 }
 
-bool read_only(const std::string& path, mode_t mode)
-{
-    return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || access(path.c_str(), W_OK) != 0;
-}
-
 std::optional<Target> resolve_target(const std::string& path, std::string& cause, bool replace_read_only)
 {
     if (path.empty()) {
@@ -153,7 +148,7 @@ std::optional<Target> resolve_target(const std::string& path, std::string& cause
             return std::nullopt;
         }
         t.mode = st.st_mode & 07777;
-        locked = !replace_read_only && read_only(t.path, st.st_mode);
+        locked = !replace_read_only && read_only_file(t.path);
     } else if (errno != ENOENT) {
         cause = os_words(errno);
         return std::nullopt;
@@ -177,6 +172,17 @@ std::optional<Target> resolve_target(const std::string& path, std::string& cause
 }
 
 } // namespace
+
+bool read_only_file(const std::string& path)
+{
+    struct stat st { };
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return true;
+    // As the user the program runs as (the effective ids).
+    return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
+}
 
 std::optional<std::string> target_problem(const std::string& path, bool replace_read_only)
 {

@@ -40,6 +40,11 @@ std::optional<std::string> store_file(const std::string& path, std::span<const c
 // the way yet.
 std::optional<std::string> target_problem(const std::string& path, bool replace_read_only = false);
 
+// Whether an existing regular file is read-only in the sense above: no write
+// bit for anyone (judged by the bits, since root may write to any file), or
+// no write permission for the user the program runs as.
+bool read_only_file(const std::string& path);
+
 // For the whole process, from its start: a file-size limit makes a write fail
 // with "File too large" instead of killing the process (SIGXFSZ ignored), and
 // SIGINT, SIGTERM and SIGHUP remove the temporary file being written, if any,
