@@ -1,11 +1,12 @@
 #include "export/file_formats.h"
 
 #include <algorithm>
-#include <cctype>
 #include <utility>
 
 #include <QFileInfo>
 #include <QString>
+
+#include "colour/ascii.h"
 
 namespace virelle::exporting {
 
@@ -81,12 +82,9 @@ const FileFormatRow& format_row(FileFormat format)
 
 std::optional<FileFormat> format_named(std::string_view name)
 {
-    std::string lower(name);
-    for (char& c : lower)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     for (const FileFormatRow& row : kFormats)
         for (std::string_view ext : row.extensions)
-            if (!ext.empty() && ext == lower)
+            if (!ext.empty() && equal_ignoring_case(ext, name))
                 return row.format;
     return std::nullopt;
 }
