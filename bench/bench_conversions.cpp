@@ -7,7 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "colour/conversions.h"
-#include "diagrams/figure.h"
+#include "figure/figure.h"
 #include "diagrams/linear_pixels.h"
 
 using namespace virelle;

@@ -13,7 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "diagrams/figure.h"
+#include "figure/figure.h"
 #include "fresh_memory.h"
 #include "plot/figure_renderer.h"
 

@@ -13,7 +13,7 @@
 #include <QWidget>
 
 #include "app/run_choices.h"
-#include "diagrams/figure.h"
+#include "figure/figure.h"
 #include "diagrams/figure_options.h"
 #include "diagrams/readout.h"
 #include "settings/diagram_settings.h"

@@ -9,7 +9,7 @@
 #include <QSizeF>
 #include <QWidget>
 
-#include "diagrams/figure.h"
+#include "figure/figure.h"
 #include "plot/figure_renderer.h"
 
 namespace virelle {

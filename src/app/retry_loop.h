@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "app/run_choices.h"
-#include "diagrams/figure.h"
+#include "figure/figure.h"
 #include "settings/diagram_settings.h"
 
 namespace virelle {

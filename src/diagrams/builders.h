@@ -3,7 +3,7 @@
 // figure out. Builders change no setting and report nothing.
 
 #include "colour/observers.h"
-#include "diagrams/figure.h"
+#include "figure/figure.h"
 #include "diagrams/out_of_gamut.h"
 #include "settings/diagram_settings.h"
 

@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "diagrams/figure.h"
+#include "figure/figure.h"
 
 namespace virelle {
 

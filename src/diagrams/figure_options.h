@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "colour/observers.h"
-#include "diagrams/figure.h"
+#include "figure/figure.h"
 #include "diagrams/out_of_gamut.h"
 #include "diagrams/points_file.h"
 

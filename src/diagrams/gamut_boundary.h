@@ -9,7 +9,7 @@
 
 #include "colour/types.h"
 #include "diagrams/contour.h"
-#include "diagrams/figure.h"
+#include "figure/figure.h"
 #include "diagrams/out_of_gamut.h"
 
 namespace virelle {

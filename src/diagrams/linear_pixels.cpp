@@ -7,7 +7,7 @@
 #include "colour/avx2.h"
 
 #include "colour/conversions.h"
-#include "diagrams/figure.h"
+#include "figure/figure.h"
 
 namespace virelle {
 

@@ -2,7 +2,7 @@
 
 #include "colour/conversions.h"
 #include "colour/srgb_gamut.h"
-#include "diagrams/figure.h"
+#include "figure/figure.h"
 #include "diagrams/linear_pixels.h"
 
 namespace virelle {

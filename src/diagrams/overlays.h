@@ -12,7 +12,7 @@
 #include "colour/rgb_gamuts.h"
 #include "colour/spectral_locus.h"
 #include "colour/types.h"
-#include "diagrams/figure.h"
+#include "figure/figure.h"
 #include "diagrams/figure_options.h"
 #include "settings/diagram_settings.h"
 

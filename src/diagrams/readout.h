@@ -11,7 +11,7 @@
 
 #include "colour/observers.h"
 #include "colour/types.h"
-#include "diagrams/figure.h"
+#include "figure/figure.h"
 
 namespace virelle {
 

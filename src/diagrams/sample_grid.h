@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "diagrams/figure.h"
+#include "figure/figure.h"
 #include "settings/diagram_settings.h"
 
 namespace virelle {

@@ -10,31 +10,13 @@
 
 #include "colour/observers.h"
 #include "colour/types.h"
-#include "diagrams/figure.h"
+#include "figure/figure.h"
+#include "figure/theme_colours.h"
 
 namespace virelle {
 
 struct DiagramSettings;
 struct FigureOptions;
-
-// Paper: the canvas, and the samples a builder masks. Ink: the builder's
-// black lines and dots that lie on the paper (the spectral locus and its
-// wavelength dots, the colour wheel's rim and ticks).
-struct ThemeColours {
-    RGB paper;
-    RGB ink;
-};
-
-inline constexpr ThemeColours kLightColours{{1, 1, 1}, {0, 0, 0}};
-// Near-black paper (#141414) and light grey ink (#e6e6e6): projectors
-// wash out pure black, and pure white lines glare on it.
-inline constexpr ThemeColours kDarkColours{{20 / 255.0, 20 / 255.0, 20 / 255.0},
-                                           {230 / 255.0, 230 / 255.0, 230 / 255.0}};
-
-constexpr const ThemeColours& theme_colours(Theme theme)
-{
-    return theme == Theme::Dark ? kDarkColours : kLightColours;
-}
 
 // The samples of a builder's raster that it masked (made white whatever
 // their colour), 1 each, row by row as the raster: outside the spectral

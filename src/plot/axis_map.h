@@ -8,7 +8,7 @@
 #include <QPointF>
 #include <QRectF>
 
-#include "diagrams/figure.h"
+#include "figure/figure.h"
 
 namespace virelle::plot {
 

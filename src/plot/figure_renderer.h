@@ -16,7 +16,7 @@
 #include <QRectF>
 #include <QSizeF>
 
-#include "diagrams/figure.h"
+#include "figure/figure.h"
 #include "plot/axis_map.h"
 #include "plot/flat_area.h"
 #include "plot/solid_area.h"

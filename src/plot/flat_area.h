@@ -17,7 +17,7 @@
 #include <QRectF>
 #include <QSize>
 
-#include "diagrams/figure.h"
+#include "figure/figure.h"
 #include "plot/axis_map.h"
 #include "plot/flat_overlays.h"
 #include "plot/raster_placement.h"

@@ -11,7 +11,7 @@
 #include <QLineF>
 #include <QRectF>
 
-#include "diagrams/figure.h"
+#include "figure/figure.h"
 #include "plot/axis_map.h"
 #include "plot/style.h"
 #include "plot/text.h"

@@ -14,7 +14,7 @@
 #include <QPainterPath>
 #include <QPointF>
 
-#include "diagrams/figure.h"
+#include "figure/figure.h"
 #include "plot/axis_map.h"
 
 class QPainter;

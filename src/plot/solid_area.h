@@ -14,7 +14,7 @@
 
 #include <QRectF>
 
-#include "diagrams/figure.h"
+#include "figure/figure.h"
 #include "plot/solid_geometry.h"
 #include "plot/style.h"
 #include "plot/text.h"

@@ -6,7 +6,7 @@
 #include <array>
 #include <vector>
 
-#include "diagrams/figure.h"
+#include "figure/figure.h"
 
 namespace virelle::plot {
 

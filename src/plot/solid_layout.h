@@ -30,7 +30,7 @@
 #include <QPolygonF>
 #include <QRectF>
 
-#include "diagrams/figure.h"
+#include "figure/figure.h"
 #include "plot/solid_geometry.h"
 #include "plot/style.h"
 #include "plot/text.h"

@@ -23,8 +23,8 @@
 #include <QPen>
 
 #include "colour/types.h"
-#include "diagrams/figure.h"
-#include "diagrams/theme.h"
+#include "figure/figure.h"
+#include "figure/theme_colours.h"
 
 namespace virelle::plot {
 

@@ -25,7 +25,7 @@
 #include <QString>
 #include <QTransform>
 
-#include "diagrams/figure.h"
+#include "figure/figure.h"
 
 class QColor;
 class QPainter;

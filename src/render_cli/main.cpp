@@ -25,7 +25,7 @@
 #include "colour/illuminants.h"
 #include "colour/rgb_gamuts.h"
 #include "diagrams/builders.h"
-#include "diagrams/figure.h"
+#include "figure/figure.h"
 #include "diagrams/figure_options.h"
 #include "diagrams/gamut_boundary.h"
 #include "diagrams/overlays.h"

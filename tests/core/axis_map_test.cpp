@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "diagrams/builders.h"
-#include "diagrams/figure.h"
+#include "figure/figure.h"
 #include "plot/figure_renderer.h"
 
 using namespace virelle;

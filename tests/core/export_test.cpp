@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "diagrams/figure.h"
+#include "figure/figure.h"
 #include "export/write_figure.h"
 #include "figure_parts.h"
 #include "plot/figure_renderer.h"

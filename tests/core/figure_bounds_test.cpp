@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "diagrams/builders.h"
-#include "diagrams/figure.h"
+#include "figure/figure.h"
 #include "plot/figure_renderer.h"
 #include "settings/diagram_settings.h"
 #include "settings/diagram_system.h"

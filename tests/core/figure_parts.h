@@ -4,7 +4,7 @@
 
 #include <variant>
 
-#include "diagrams/figure.h"
+#include "figure/figure.h"
 
 namespace virelle::testing {
 

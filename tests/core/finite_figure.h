@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "diagrams/figure.h"
+#include "figure/figure.h"
 
 namespace virelle {
 

@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "colour/conversions.h"
-#include "diagrams/figure.h"
+#include "figure/figure.h"
 #include "diagrams/linear_pixels.h"
 
 using namespace virelle;

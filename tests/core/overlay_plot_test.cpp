@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "diagrams/figure.h"
+#include "figure/figure.h"
 #include "figure_parts.h"
 #include "plot/figure_renderer.h"
 #include "plot/markers.h"

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "diagrams/figure.h"
+#include "figure/figure.h"
 #include "plot/style.h"
 
 using namespace virelle;
