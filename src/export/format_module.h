@@ -1,7 +1,7 @@
 #pragma once
 // JPEG, TIFF and SVG files are written by a library of the program's own,
 // libvirelle-formats.so (export/formats/), which holds libjpeg, libtiff and
-// Qt SVG. It is loaded the first time such a file is written: most runs write
+// Qt SVG, and which declares the colours of PDF files with qpdf. It is loaded the first time such a file is written: most runs write
 // PNG only, and loading those libraries with theirs cost every start of both
 // programs about 2 ms. The programs find it in their own directory.
 
@@ -10,6 +10,7 @@
 
 #include <QSize>
 
+class QByteArray;
 class QImage;
 class QIODevice;
 class QPaintDevice;
@@ -21,7 +22,7 @@ struct EncodeResult;
 
 // Changes whenever FormatModule does, so that a library of another build is
 // refused rather than called.
-inline constexpr int kFormatModuleAbi = 1;
+inline constexpr int kFormatModuleAbi = 2;
 
 struct FormatModule {
     int abi;
@@ -32,6 +33,10 @@ struct FormatModule {
     // the same; freed with delete_svg.
     QPaintDevice* (*new_svg)(QIODevice* out, int dpi, QSize size, const QString& title);
     void (*delete_svg)(QPaintDevice* device);
+    // Declares the colours of a PDF that Qt wrote as sRGB, with icc (a
+    // version 2 profile) as its output intent and colour space; false with
+    // error set when it cannot, the bytes then as they were.
+    bool (*tag_pdf_as_srgb)(QByteArray& pdf, std::span<const unsigned char> icc, std::string& error);
 };
 
 // The library's functions, loaded at the first call. Null when it cannot be

@@ -14,4 +14,9 @@ std::span<const unsigned char> srgb_icc_profile_zlib()
     return kSrgbProfileZlib;
 }
 
+std::span<const unsigned char> srgb_icc_profile_v2()
+{
+    return kSrgbProfileV2;
+}
+
 } // namespace virelle::exporting

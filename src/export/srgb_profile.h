@@ -12,4 +12,8 @@ std::span<const unsigned char> srgb_icc_profile();
 // The same profile compressed as zlib data, as PNG's iCCP chunk holds it.
 std::span<const unsigned char> srgb_icc_profile_zlib();
 
+// sRGB as an ICC version 2 profile, for PDF files: every PDF reader and
+// preflight check takes version 2, version 4 only from PDF 1.5 on.
+std::span<const unsigned char> srgb_icc_profile_v2();
+
 } // namespace virelle::exporting

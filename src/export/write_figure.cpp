@@ -12,6 +12,7 @@
 
 #include "export/file_store.h"
 #include "export/format_module.h"
+#include "export/srgb_profile.h"
 #include "memory/large_blocks.h"
 #include "plot/figure_renderer.h"
 
@@ -154,6 +155,15 @@ EncodeResult encode_figure(const plot::FigureRenderer& renderer, FileFormat form
             result.bytes.clear();
             result.error = "the picture could not be painted";
             return result;
+        }
+        if (format == FileFormat::Pdf) {
+            std::string why;
+            const FormatModule* formats = format_module(why);
+            if (!formats || !formats->tag_pdf_as_srgb(result.bytes, srgb_icc_profile_v2(), why)) {
+                result.bytes.clear();
+                result.error = "PDF: " + why;
+                return result;
+            }
         }
     } catch (const std::bad_alloc&) {
         result = EncodeResult{};

@@ -227,7 +227,9 @@ TEST(RenderCli, WithoutItsFormatsLibraryTheOtherFormatsStillWork)
         QProcess p;
         p.start(lone, {"hsv2d", "--size", "200x200", "-o", out});
         const Outcome r = finish(p);
-        const bool needs_library = std::string_view(ext) != "png" && std::string_view(ext) != "pdf";
+        // A PDF is declared sRGB by the library: without it, none is written
+        // untagged.
+        const bool needs_library = std::string_view(ext) != "png";
         if (needs_library) {
             EXPECT_EQ(r.status, 1) << ext;
             EXPECT_TRUE(r.err.contains("libvirelle-formats.so could not be loaded")) << r.err.toStdString();

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <lcms2.h>
 
 #include "diagrams/builders.h"
 #include "export/write_figure.h"
@@ -227,5 +228,68 @@ TEST(VectorFiles, NeighbouringCellsReachUnderEachOtherSoNoBackgroundShowsBetween
             EXPECT_GT(full, 10000) << name;
             EXPECT_EQ(bled, 0) << name;
         }
+    }
+}
+
+// The colours of a PDF are declared sRGB for print workflows: an sRGB output
+// intent whose profile is a version 2 sRGB profile (read with Little CMS and
+// held to the published D50-adapted colorants of IEC 61966-2-1), DefaultRGB
+// on the page, no colour space left as bare DeviceRGB, images ICC-based, and
+// a file qpdf finds sound.
+TEST(VectorFiles, PdfColoursAreDeclaredSrgb)
+{
+    QTemporaryDir dir;
+    for (const int code : {1, 6}) { // a flat figure with a raster, a solid one
+        const DiagramSystem& sys = *find_system(code);
+        SCOPED_TRACE(sys.radio_text);
+        const auto figure = std::make_shared<const DiagramFigure>(builder_for(sys.code)(quick_settings()));
+        plot::FigureRenderer renderer(figure);
+        const QString pdf = dir.filePath(QStringLiteral("f%1.pdf").arg(code));
+        const QString qdf = dir.filePath(QStringLiteral("f%1.qdf").arg(code));
+        ASSERT_TRUE(write_figure(renderer, pdf.toStdString(), kCanvasIn).ok);
+        ASSERT_TRUE(run("qpdf", {"--check", pdf}));
+        ASSERT_TRUE(run("qpdf", {"--qdf", "--object-streams=disable", pdf, qdf}));
+        const QString text = QString::fromLatin1(read_all(qdf));
+
+        EXPECT_EQ(text.count("/DeviceRGB"), text.count("/Alternate /DeviceRGB")) << "DeviceRGB left untagged";
+        EXPECT_TRUE(text.contains("/DefaultRGB"));
+        const auto intent = QRegularExpression(
+                                QStringLiteral("/DestOutputProfile (\\d+) 0 R\\s*/Info \\(sRGB IEC61966-2.1\\)\\s*"
+                                               "/OutputConditionIdentifier \\(sRGB IEC61966-2.1\\)\\s*"
+                                               "/RegistryName \\(http://www.color.org\\)\\s*/S /GTS_PDFA1\\s*"
+                                               "/Type /OutputIntent"))
+                                .match(text);
+        ASSERT_TRUE(intent.hasMatch()) << "no sRGB output intent";
+        EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("/OutputIntents \\[\\s*\\d+ 0 R\\s*\\]"))));
+
+        const QString icc = dir.filePath(QStringLiteral("f%1.icc").arg(code));
+        QProcess show;
+        show.setStandardOutputFile(icc);
+        show.start("qpdf", {"--show-object=" + intent.captured(1), "--filtered-stream-data", pdf});
+        ASSERT_TRUE(show.waitForFinished(60000) && show.exitCode() == 0);
+        const QByteArray bytes = read_all(icc);
+        const std::unique_ptr<void, decltype(&cmsCloseProfile)> profile(
+            cmsOpenProfileFromMem(bytes.constData(), static_cast<cmsUInt32Number>(bytes.size())), cmsCloseProfile);
+        ASSERT_TRUE(profile);
+        EXPECT_EQ(cmsGetColorSpace(profile.get()), cmsSigRgbData);
+        EXPECT_LT(cmsGetProfileVersion(profile.get()), 3.0);
+        struct Colorant {
+            cmsTagSignature tag;
+            double X, Y, Z;
+        };
+        for (const Colorant& c : {Colorant{cmsSigRedColorantTag, 0.4360747, 0.2225045, 0.0139322},
+                                  Colorant{cmsSigGreenColorantTag, 0.3850649, 0.7168786, 0.0971045},
+                                  Colorant{cmsSigBlueColorantTag, 0.1430804, 0.0606169, 0.7141733}}) {
+            const auto* xyz = static_cast<const cmsCIEXYZ*>(cmsReadTag(profile.get(), c.tag));
+            ASSERT_TRUE(xyz);
+            EXPECT_NEAR(xyz->X, c.X, 1e-3);
+            EXPECT_NEAR(xyz->Y, c.Y, 1e-3);
+            EXPECT_NEAR(xyz->Z, c.Z, 1e-3);
+        }
+
+        QString list;
+        ASSERT_TRUE(run("pdfimages", {"-list", pdf}, &list));
+        for (const QString& line : list.split('\n', Qt::SkipEmptyParts).mid(2))
+            EXPECT_EQ(line.simplified().section(' ', 5, 5), "icc") << line.toStdString();
     }
 }

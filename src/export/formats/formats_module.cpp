@@ -23,6 +23,7 @@
 #include <tiffio.h>
 
 #include "export/format_module.h"
+#include "export/formats/pdf_colour.h"
 #include "export/raster_files.h"
 #include "export/rgb_rows.h"
 
@@ -320,7 +321,7 @@ void delete_svg(QPaintDevice* device)
     delete static_cast<QSvgGenerator*>(device);
 }
 
-const FormatModule kModule{kFormatModuleAbi, jpeg_file, tiff_file, new_svg, delete_svg};
+const FormatModule kModule{kFormatModuleAbi, jpeg_file, tiff_file, new_svg, delete_svg, tag_pdf_as_srgb};
 
 } // namespace
 

@@ -1,6 +1,7 @@
-// Build step: writes the sRGB ICC profile that every raster file carries, and
-// its zlib form for PNG's iCCP chunk, as C++ arrays. Made here once, so that a
-// run neither loads Little CMS nor compresses the profile again.
+// Build step: writes the sRGB ICC profile that every raster file carries, its
+// zlib form for PNG's iCCP chunk, and a version 2 copy for PDF files, as C++
+// arrays. Made here once, so that a run neither loads Little CMS nor
+// compresses the profile again.
 //
 //   make_srgb_profile OUT.inc
 
@@ -13,12 +14,17 @@
 
 namespace {
 
-std::vector<unsigned char> make_profile()
+// Little CMS's own version (4) for raster files; version 2 for PDF, whose
+// readers and preflight checks take version 2 everywhere and 4 only from
+// PDF 1.5 on.
+std::vector<unsigned char> make_profile(bool version_2)
 {
     std::vector<unsigned char> bytes;
     cmsHPROFILE profile = cmsCreate_sRGBProfile();
     if (!profile)
         return bytes;
+    if (version_2)
+        cmsSetProfileVersion(profile, 2.1);
     cmsUInt32Number size = 0;
     if (cmsSaveProfileToMem(profile, nullptr, &size) && size >= 128) {
         bytes.resize(size);
@@ -65,9 +71,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: make_srgb_profile OUT.inc\n");
         return 2;
     }
-    const auto profile = make_profile();
+    const auto profile = make_profile(false);
     const auto zlib = profile.empty() ? profile : zlib_of(profile);
-    if (profile.empty() || zlib.empty()) {
+    const auto profile_v2 = make_profile(true);
+    if (profile.empty() || zlib.empty() || profile_v2.empty()) {
         std::fprintf(stderr, "make_srgb_profile: Little CMS or libdeflate could not make the profile\n");
         return 1;
     }
@@ -79,6 +86,7 @@ int main(int argc, char** argv)
     std::fprintf(f, "// Made by make_srgb_profile at build time; do not edit.\n");
     write_array(f, "kSrgbProfile", profile);
     write_array(f, "kSrgbProfileZlib", zlib);
+    write_array(f, "kSrgbProfileV2", profile_v2);
     if (std::fclose(f) != 0) {
         std::perror(argv[1]);
         return 1;
