@@ -1,7 +1,6 @@
 #include "render_cli/request.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -9,6 +8,7 @@
 
 #include <QCommandLineParser>
 
+#include "colour/ascii.h"
 #include "colour/illuminants.h"
 #include "colour/rgb_gamuts.h"
 #include "diagrams/builders.h"
@@ -28,13 +28,6 @@ namespace virelle::cli {
 using exporting::FileFormat;
 
 namespace {
-
-std::string lower(std::string s)
-{
-    for (auto& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 std::optional<Refusal> read_output(const QCommandLineParser& parser, Request& request)
 {
@@ -101,13 +94,13 @@ std::optional<Refusal> check_switch_name(const Request& request, const std::stri
 
 std::optional<Refusal> set_switch(Request& request, const std::string& name, const std::string& text)
 {
-    const std::string v = lower(text);
-    if (v != "on" && v != "off")
+    const bool on = equal_ignoring_case(text, "on");
+    if (!on && !equal_ignoring_case(text, "off"))
         return Refusal{kExitUsage, name + ": " + in_quotes(text) + " is not on or off"};
     if (name == "WL")
-        request.settings.WL = v == "on" ? WL_On : WL_Off;
+        request.settings.WL = on ? WL_On : WL_Off;
     else
-        request.settings.GL = v == "on" ? GL_On : GL_Off;
+        request.settings.GL = on ? GL_On : GL_Off;
     return std::nullopt;
 }
 
@@ -271,9 +264,9 @@ std::optional<Refusal> read_observer_and_theme(const QCommandLineParser& parser,
     }
     if (parser.isSet(QStringLiteral("theme"))) {
         const std::string v = argument_bytes(parser.value(QStringLiteral("theme")));
-        if (lower(v) == "light")
+        if (equal_ignoring_case(v, "light"))
             request.figure_options.theme = Theme::Light;
-        else if (lower(v) == "dark")
+        else if (equal_ignoring_case(v, "dark"))
             request.figure_options.theme = Theme::Dark;
         else
             return Refusal{kExitUsage, "--theme " + in_quotes(v) + ": use light or dark"};
@@ -292,11 +285,11 @@ std::optional<Refusal> read_gamut_options(const QCommandLineParser& parser, Requ
             return Refusal{kExitUsage,
                            "--out-of-gamut: " + system_name +
                                " has no colours outside sRGB (it goes on Yxy, u'v', L*u*v* and L*a*b*)"};
-        if (lower(v) == "clip")
+        if (equal_ignoring_case(v, "clip"))
             request.figure_options.out_of_gamut = OutOfGamut::Clip;
-        else if (lower(v) == "grey")
+        else if (equal_ignoring_case(v, "grey"))
             request.figure_options.out_of_gamut = OutOfGamut::Grey;
-        else if (lower(v) == "white")
+        else if (equal_ignoring_case(v, "white"))
             request.figure_options.out_of_gamut = OutOfGamut::White;
         else
             return Refusal{kExitUsage, "--out-of-gamut " + in_quotes(v) + ": use clip, grey or white"};
