@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
+#include <string_view>
 #include <utility>
 #include <vector>
-
-#include <QString>
-#include <QStringList>
 
 #include "export/file_formats.h"
 #include "export/picture_limits.h"
@@ -28,18 +27,70 @@ std::string pad(std::string s, std::size_t width)
     return s;
 }
 
+// "-o, --output FILE" in the list of options.
 std::string option_names(const OptionSpec& spec)
 {
-    std::string out;
-    const QStringList names = QString::fromLatin1(spec.names).split(',');
-    for (const QString& n : names) {
-        if (!out.empty())
-            out += ", ";
-        out += (n.size() == 1 ? "-" : "--") + n.toStdString();
-    }
+    std::string out = shown_names(spec, ", ");
     if (spec.value)
-        out += std::string(" ") + spec.value;
+        out.append(" ").append(spec.value);
     return out;
+}
+
+// "-o FILE", "[--format FORMAT]", "[--set NAME=VALUE]...": an option in a
+// usage line, by its first name.
+std::string usage_item(const OptionSpec& spec)
+{
+    const std::string_view names(spec.names);
+    std::string item(names.substr(0, names.find(',')));
+    item.insert(0, item.size() == 1 ? "-" : "--");
+    const char* value = spec.synopsis_value ? spec.synopsis_value : spec.value;
+    if (value)
+        item.append(" ").append(value);
+    if (spec.needed)
+        return item;
+    item = "[" + item + "]";
+    // A list of values already says that it takes more than one.
+    if (spec.repeatable && !(value && std::string_view(value).ends_with("...]")))
+        item += "...";
+    return item;
+}
+
+// The options of the table's group, in a usage line.
+std::vector<std::string> usage_items(Synopsis group)
+{
+    std::vector<std::string> items;
+    for (const OptionSpec& spec : option_table())
+        if (spec.synopsis == group)
+            items.push_back(usage_item(spec));
+    return items;
+}
+
+// "virelle-render" and words after lead, broken where a line would be wider
+// than a terminal (the full 80 columns, where the prose keeps to 79); the
+// lines after the first indented as wide as the lead and the name.
+std::string usage_line(const std::string& lead, const std::vector<std::string>& words)
+{
+    std::string line = lead + "virelle-render", out;
+    const std::size_t indent = columns(line);
+    for (const std::string& word : words) {
+        if (columns(line) + 1 + columns(word) > 80) {
+            out += line + "\n";
+            line = std::string(indent, ' ') + word;
+        } else {
+            line += " " + word;
+        }
+    }
+    return out + line + "\n";
+}
+
+// The two ways to run the program: one figure, its request's options before
+// its figure's, and a jobs file.
+std::string usage_lines()
+{
+    std::vector<std::string> figure{"SYSTEM"};
+    for (const Synopsis group : {Synopsis::Request, Synopsis::Figure})
+        std::ranges::copy(usage_items(group), std::back_inserter(figure));
+    return usage_line("usage: ", figure) + usage_line("       ", usage_items(Synopsis::Jobs));
 }
 
 std::string on_off(bool on)
@@ -122,14 +173,7 @@ std::string memory_per_pixel()
 
 std::string help_text()
 {
-    std::string out = "usage: virelle-render SYSTEM -o FILE [--set NAME=VALUE]... [--format FORMAT]\n"
-                      "                     [--size WIDTHxHEIGHT] [--dpi N] [--text-as-paths] [--force]\n"
-                      "                     [--gamut NAME[,NAME...]] [--white-point NAME[,NAME...]]\n"
-                      "                     [--planckian] [--macadam] [--points FILE]\n"
-                      "                     [--observer 1931|1964] [--theme light|dark]\n"
-                      "                     [--out-of-gamut clip|grey|white] [--gamut-boundary]\n"
-                      "       virelle-render --jobs FILE|- [--parallel N]\n"
-                      "\n";
+    std::string out = usage_lines() + "\n";
     using exporting::Formats;
     using exporting::listed_names;
     out += wrapped("Draws one diagram and writes it to FILE, in the format of its extension: " +
@@ -146,7 +190,7 @@ std::string help_text()
     for (const OptionSpec& spec : option_table())
         width = std::max(width, option_names(spec).size());
     for (const OptionSpec& spec : option_table())
-        out += "  " + pad(option_names(spec), width + 2) + wrapped(spec.help, width + 4) + "\n";
+        out += "  " + pad(option_names(spec), width + 2) + wrapped(option_help(spec), width + 4) + "\n";
     out += "\n"
            "Settings of each system, read and range-checked as in the parameter window;\n"
            "a setting of another system is refused:\n";

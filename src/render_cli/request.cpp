@@ -29,6 +29,12 @@ using exporting::FileFormat;
 
 namespace {
 
+// The name the parser knows an option by.
+QString long_name(const OptionSpec& spec)
+{
+    return QString::fromLatin1(spec.names).split(',').back();
+}
+
 std::optional<Refusal> read_output(const QCommandLineParser& parser, Request& request)
 {
     request.output = argument_bytes(parser.value(QStringLiteral("output")));
@@ -209,18 +215,17 @@ std::string names_of(const Table& table)
 // refused before anything is drawn.
 std::optional<Refusal> read_figure_options(const QCommandLineParser& parser, Request& request)
 {
-    static constexpr const char* kOverlayOptions[] = {"gamut", "white-point", "planckian", "macadam", "points"};
-    const char* given = nullptr;
-    for (const char* option : kOverlayOptions)
-        if (!given && parser.isSet(QString::fromLatin1(option)))
-            given = option;
+    const OptionSpec* given = nullptr;
+    for (const OptionSpec& spec : option_table())
+        if (!given && spec.overlay && parser.isSet(long_name(spec)))
+            given = &spec;
     if (!given)
         return std::nullopt;
     const auto plane = overlay_plane(request.system->code);
     if (!plane)
         return Refusal{kExitUsage,
-                       std::string("--") + given + ": " + std::string(request.system->radio_text) +
-                           " is not a chromaticity diagram (overlays go on Yxy and u'v')"};
+                       shown_names(*given, "/") + ": " + std::string(request.system->radio_text) +
+                           " is not a chromaticity diagram (overlays go on " + kChromaticitySystems + ")"};
     OverlayChoice& choice = request.figure_options.overlays;
     if (auto refusal = read_names(
             parser, "gamut", names_of(rgb_gamuts()), [](const std::string& n) { return find_rgb_gamut(n); },
@@ -254,7 +259,7 @@ std::optional<Refusal> read_observer_and_theme(const QCommandLineParser& parser,
         if (!overlay_plane(request.system->code))
             return Refusal{kExitUsage,
                            "--observer: " + std::string(request.system->radio_text) +
-                               " is not a chromaticity diagram (the observer applies to Yxy and u'v')"};
+                               " is not a chromaticity diagram (the observer applies to " + kChromaticitySystems + ")"};
         if (v == "1931")
             request.figure_options.observer = Observer::CIE1931_2;
         else if (v == "1964")
@@ -283,8 +288,8 @@ std::optional<Refusal> read_gamut_options(const QCommandLineParser& parser, Requ
         const std::string v = argument_bytes(parser.value(QStringLiteral("out-of-gamut")));
         if (!takes_out_of_gamut(request.system->code))
             return Refusal{kExitUsage,
-                           "--out-of-gamut: " + system_name +
-                               " has no colours outside sRGB (it goes on Yxy, u'v', L*u*v* and L*a*b*)"};
+                           "--out-of-gamut: " + system_name + " has no colours outside sRGB (it goes on " +
+                               kSystemsWithColoursOutsideSrgb + ")"};
         if (equal_ignoring_case(v, "clip"))
             request.figure_options.out_of_gamut = OutOfGamut::Clip;
         else if (equal_ignoring_case(v, "grey"))
@@ -298,7 +303,8 @@ std::optional<Refusal> read_gamut_options(const QCommandLineParser& parser, Requ
         if (!takes_gamut_boundary(request.system->code))
             return Refusal{kExitUsage,
                            "--gamut-boundary: " + system_name +
-                               " is not a plane of constant lightness (the boundary goes on L*u*v* and L*a*b*)"};
+                               " is not a plane of constant lightness (the boundary goes on " +
+                               kConstantLightnessPlanes + ")"};
         request.figure_options.gamut_boundary = true;
     }
     return std::nullopt;
@@ -379,17 +385,14 @@ std::optional<Refusal> repeated_option(const QCommandLineParser& parser)
     for (const OptionSpec& spec : option_table()) {
         if (!spec.value || spec.repeatable)
             continue;
-        const QString name = QString::fromLatin1(spec.names).split(',').back();
-        const QStringList values = parser.values(name);
+        const QStringList values = parser.values(long_name(spec));
         if (values.size() < 2)
             continue;
         std::string given;
         for (const QString& v : values)
             given += (given.empty() ? "" : ", ") + in_quotes(argument_bytes(v));
-        std::string shown;
-        for (const QString& n : QString::fromLatin1(spec.names).split(','))
-            shown.append(shown.empty() ? "" : "/").append(n.size() == 1 ? "-" : "--").append(n.toStdString());
-        return Refusal{kExitUsage, shown + " is given more than once (" + given + "); it takes one value"};
+        return Refusal{kExitUsage,
+                       shown_names(spec, "/") + " is given more than once (" + given + "); it takes one value"};
     }
     return std::nullopt;
 }
