@@ -28,29 +28,29 @@ std::string pad(std::string s, std::size_t width)
 }
 
 // "-o, --output FILE" in the list of options.
-std::string option_names(const OptionSpec& spec)
+std::string option_names(const OptionRow& row)
 {
-    std::string out = shown_names(spec, ", ");
-    if (spec.value)
-        out.append(" ").append(spec.value);
+    std::string out = shown_names(row, ", ");
+    if (row.value)
+        out.append(" ").append(row.value);
     return out;
 }
 
 // "-o FILE", "[--format FORMAT]", "[--set NAME=VALUE]...": an option in a
 // usage line, by its first name.
-std::string usage_item(const OptionSpec& spec)
+std::string usage_item(const OptionRow& row)
 {
-    const std::string_view names(spec.names);
+    const std::string_view names(row.names);
     std::string item(names.substr(0, names.find(',')));
     item.insert(0, item.size() == 1 ? "-" : "--");
-    const char* value = spec.synopsis_value ? spec.synopsis_value : spec.value;
+    const char* value = row.synopsis_value ? row.synopsis_value : row.value;
     if (value)
         item.append(" ").append(value);
-    if (spec.needed)
+    if (row.needed)
         return item;
     item = "[" + item + "]";
     // A list of values already says that it takes more than one.
-    if (spec.repeatable && !(value && std::string_view(value).ends_with("...]")))
+    if (row.repeatable && !(value && std::string_view(value).ends_with("...]")))
         item += "...";
     return item;
 }
@@ -59,9 +59,9 @@ std::string usage_item(const OptionSpec& spec)
 std::vector<std::string> usage_items(Synopsis group)
 {
     std::vector<std::string> items;
-    for (const OptionSpec& spec : option_table())
-        if (spec.synopsis == group)
-            items.push_back(usage_item(spec));
+    for (const OptionRow& row : option_table())
+        if (row.synopsis == group)
+            items.push_back(usage_item(row));
     return items;
 }
 
@@ -187,10 +187,10 @@ std::string help_text()
            "\n"
            "Options (--name VALUE, --name=VALUE; -o FILE, -oFILE):\n";
     std::size_t width = 0;
-    for (const OptionSpec& spec : option_table())
-        width = std::max(width, option_names(spec).size());
-    for (const OptionSpec& spec : option_table())
-        out += "  " + pad(option_names(spec), width + 2) + wrapped(option_help(spec), width + 4) + "\n";
+    for (const OptionRow& row : option_table())
+        width = std::max(width, option_names(row).size());
+    for (const OptionRow& row : option_table())
+        out += "  " + pad(option_names(row), width + 2) + wrapped(option_help(row), width + 4) + "\n";
     out += "\n"
            "Settings of each system, read and range-checked as in the parameter window;\n"
            "a setting of another system is refused:\n";

@@ -11,7 +11,7 @@ namespace virelle::cli {
 namespace {
 
 // The formats' lists come from their table (export/file_formats.h).
-const OptionSpec kOptions[] = {
+const OptionRow kOptions[] = {
     {.names = "o,output",
      .value = "FILE",
      .help = "the file to write; - writes it to standard output",
@@ -118,15 +118,15 @@ const OptionSpec kOptions[] = {
 
 } // namespace
 
-std::span<const OptionSpec> option_table()
+std::span<const OptionRow> option_table()
 {
     return kOptions;
 }
 
-std::string shown_names(const OptionSpec& spec, std::string_view separator)
+std::string shown_names(const OptionRow& row, std::string_view separator)
 {
     std::string out;
-    const std::string_view names(spec.names);
+    const std::string_view names(row.names);
     for (std::size_t start = 0; start <= names.size();) {
         const std::size_t end = std::min(names.find(',', start), names.size());
         const std::string_view name = names.substr(start, end - start);
@@ -136,18 +136,18 @@ std::string shown_names(const OptionSpec& spec, std::string_view separator)
     return out;
 }
 
-std::string option_help(const OptionSpec& spec)
+std::string option_help(const OptionRow& row)
 {
-    return spec.systems ? spec.systems + (": " + spec.help) : spec.help;
+    return row.systems ? row.systems + (": " + row.help) : row.help;
 }
 
 void add_options(QCommandLineParser& parser)
 {
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
-    for (const OptionSpec& spec : kOptions)
-        parser.addOption(QCommandLineOption(QString::fromLatin1(spec.names).split(','),
-                                            QString::fromStdString(option_help(spec)),
-                                            spec.value ? QString::fromLatin1(spec.value) : QString()));
+    for (const OptionRow& row : kOptions)
+        parser.addOption(QCommandLineOption(QString::fromLatin1(row.names).split(','),
+                                            QString::fromStdString(option_help(row)),
+                                            row.value ? QString::fromLatin1(row.value) : QString()));
 }
 
 } // namespace virelle::cli

@@ -27,7 +27,7 @@ enum class Synopsis {
 
 // Every option, one row each. A new option is a row here and its reading in
 // read_request().
-struct OptionSpec {
+struct OptionRow {
     const char* names; // comma-separated, short first; the parser's values are read by the last
     const char* value = nullptr; // the name of its value; nullptr for a flag
     const char* systems = nullptr; // the systems it goes on, where not every one
@@ -41,14 +41,14 @@ struct OptionSpec {
     const char* synopsis_value = nullptr; // its value as the usage lines show it, where they say more
 };
 
-std::span<const OptionSpec> option_table();
+std::span<const OptionRow> option_table();
 
-// spec's names as given on a command line, "-o" and "--output", with
+// row's names as given on a command line, "-o" and "--output", with
 // separator between them.
-std::string shown_names(const OptionSpec& spec, std::string_view separator);
+std::string shown_names(const OptionRow& row, std::string_view separator);
 
-// spec's text in --help: the systems it goes on, then its help.
-std::string option_help(const OptionSpec& spec);
+// row's text in --help: the systems it goes on, then its help.
+std::string option_help(const OptionRow& row);
 
 // The table's options, for parser to read.
 void add_options(QCommandLineParser& parser);

@@ -30,9 +30,9 @@ using exporting::FileFormat;
 namespace {
 
 // The name the parser knows an option by.
-QString long_name(const OptionSpec& spec)
+QString long_name(const OptionRow& row)
 {
-    return QString::fromLatin1(spec.names).split(',').back();
+    return QString::fromLatin1(row.names).split(',').back();
 }
 
 std::optional<Refusal> read_output(const QCommandLineParser& parser, Request& request)
@@ -215,10 +215,10 @@ std::string names_of(const Table& table)
 // refused before anything is drawn.
 std::optional<Refusal> read_figure_options(const QCommandLineParser& parser, Request& request)
 {
-    const OptionSpec* given = nullptr;
-    for (const OptionSpec& spec : option_table())
-        if (!given && spec.overlay && parser.isSet(long_name(spec)))
-            given = &spec;
+    const OptionRow* given = nullptr;
+    for (const OptionRow& row : option_table())
+        if (!given && row.overlay && parser.isSet(long_name(row)))
+            given = &row;
     if (!given)
         return std::nullopt;
     const auto plane = overlay_plane(request.system->code);
@@ -382,17 +382,17 @@ Refusal parse_failure(const QCommandLineParser& parser)
 // one of the values silently taken.
 std::optional<Refusal> repeated_option(const QCommandLineParser& parser)
 {
-    for (const OptionSpec& spec : option_table()) {
-        if (!spec.value || spec.repeatable)
+    for (const OptionRow& row : option_table()) {
+        if (!row.value || row.repeatable)
             continue;
-        const QStringList values = parser.values(long_name(spec));
+        const QStringList values = parser.values(long_name(row));
         if (values.size() < 2)
             continue;
         std::string given;
         for (const QString& v : values)
             given += (given.empty() ? "" : ", ") + in_quotes(argument_bytes(v));
         return Refusal{kExitUsage,
-                       shown_names(spec, "/") + " is given more than once (" + given + "); it takes one value"};
+                       shown_names(row, "/") + " is given more than once (" + given + "); it takes one value"};
     }
     return std::nullopt;
 }
