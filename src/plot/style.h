@@ -56,7 +56,10 @@ struct PlotStyle {
     double grid_dash_on = 3.7; // flat grid dash, in grid widths
     double grid_dash_off = 1.6; // flat grid gap, in grid widths
 
-    std::string_view default_family = "DejaVu Sans"; // a FigureText that names no family
+    // A FigureText that names no family (wavelength, overlay and legend
+    // labels): the family of the figure's other texts, so that one sans face
+    // sets the whole figure.
+    std::string_view default_family = "Arial";
 
     // Overlays of the flat area: the legend box (top right of the plot area)
     // and the labels that give way. Both lie over the diagram's colours, as

@@ -1,16 +1,15 @@
 #include "render_cli/figure_fonts.h"
 
-#include <cstdlib>
-
 #include <fontconfig/fontconfig.h>
 
 namespace virelle::cli {
 
 namespace {
 
-// The font folders and caches of the system and of the user, as the
-// system's configuration names them, and the metric twins of the two
-// families the figures and the window's buttons ask for.
+// Where the system's configuration is missing or finds nothing: the font
+// folders and caches of the system and of the user, as Debian's
+// configuration names them, and the metric twins of the two families the
+// figures and the window's buttons ask for.
 constexpr const char* kConfiguration = R"(<?xml version="1.0"?>
 <!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
 <fontconfig>
@@ -31,17 +30,23 @@ constexpr const char* kConfiguration = R"(<?xml version="1.0"?>
 </fontconfig>
 )";
 
+bool has_fonts(FcConfig* config)
+{
+    const FcFontSet* fonts = config ? FcConfigGetFonts(config, FcSetSystem) : nullptr;
+    return fonts && fonts->nfont > 0;
+}
+
 } // namespace
 
 bool use_figure_font_configuration()
 {
-    if (std::getenv("FONTCONFIG_FILE") || std::getenv("FONTCONFIG_PATH"))
-        return false;
+    if (FcInit() && has_fonts(FcConfigGetCurrent()))
+        return true;
     FcConfig* config = FcConfigCreate();
     if (!config)
         return false;
     if (!FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kConfiguration), FcFalse) ||
-        !FcConfigSetCurrent(config)) {
+        !FcConfigBuildFonts(config) || !FcConfigSetCurrent(config)) {
         FcConfigDestroy(config);
         return false;
     }

@@ -430,10 +430,9 @@ TEST(RenderCli, DrawsOffScreenWhateverPlatformItInherits)
     }
 }
 
-// The renderer reads a small font configuration of its own; its figures must
-// get the fonts the system's full configuration gives (the same pixels), and
-// a configuration the user names is read instead (here one with no fonts: the
-// texts go, the rest of the picture stays).
+// The renderer reads the system's font configuration, or the one the user
+// names; where that finds no font at all it falls back to a small one of its
+// own, so that a figure never loses its texts.
 TEST(RenderCli, FiguresGetTheFontsOfTheSystemsConfiguration)
 {
     const QString system_conf = QStringLiteral("/etc/fonts/fonts.conf");
@@ -459,8 +458,47 @@ TEST(RenderCli, FiguresGetTheFontsOfTheSystemsConfiguration)
     const QImage own = picture(QStringLiteral("own.png"), QString());
     ASSERT_FALSE(own.isNull());
     EXPECT_EQ(own, picture(QStringLiteral("system.png"), system_conf));
-    EXPECT_NE(own, picture(QStringLiteral("none.png"), empty.fileName()));
+    EXPECT_EQ(own, picture(QStringLiteral("none.png"), empty.fileName())) << "the fallback lost the texts";
 }
+
+// A user's own fontconfig rules ($XDG_CONFIG_HOME/fontconfig/fonts.conf)
+// reach the figures: here every text, asked for in Arial, is mapped to
+// DejaVu Serif, and the PDF embeds that family and no other.
+TEST(RenderCli, AUsersFontMappingReachesTheFigure)
+{
+    if (!QFileInfo::exists(QStringLiteral("/etc/fonts/fonts.conf")))
+        GTEST_SKIP() << "no system font configuration";
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("config/fontconfig")));
+    QFile conf(dir.filePath(QStringLiteral("config/fontconfig/fonts.conf")));
+    ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+    conf.write(R"(<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <match target="pattern">
+    <test name="family"><string>Arial</string></test>
+    <edit name="family" mode="assign" binding="strong"><string>DejaVu Serif</string></edit>
+  </match>
+</fontconfig>
+)");
+    conf.close();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("FONTCONFIG_PATH"));
+    env.remove(QStringLiteral("FONTCONFIG_FILE"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), dir.filePath(QStringLiteral("cache")));
+    const QString out = dir.filePath(QStringLiteral("mapped.pdf"));
+    const Outcome r = render({"yxy", "--set", "xy_resolution=20", "-o", out}, env);
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    QProcess fonts;
+    fonts.start(QStringLiteral("pdffonts"), {out});
+    ASSERT_TRUE(fonts.waitForFinished(60000)) << "pdffonts (scripts/setup installs it)";
+    const QStringList lines = QString::fromUtf8(fonts.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).mid(2);
+    ASSERT_FALSE(lines.isEmpty());
+    for (const QString& line : lines)
+        EXPECT_TRUE(line.startsWith(QStringLiteral("DejaVuSerif"))) << line.toStdString();
+}
+
 // Of a setting given more than once only the last value counts: a bad early
 // value is not read, whether it is out of range or does not read at all.
 TEST(RenderCli, ASettingGivenTwiceTakesItsLastValue)
