@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <functional>
 #include <memory>
 #include <new>
 
@@ -73,7 +75,7 @@ void give_up(QPainter& painter, QPaintDevice& device)
 
 } // namespace
 
-QRect crop_box(const plot::FigureRenderer& renderer, QSizeF size_in, double dpi)
+QRect crop_box(const plot::FigureRenderer& renderer, QSizeF size_in, double dpi, FinishedSize finished)
 {
     QRectF box = renderer.drawn_bounds(size_in, dpi);
     if (!box.isValid() || box.isEmpty())
@@ -81,14 +83,96 @@ QRect crop_box(const plot::FigureRenderer& renderer, QSizeF size_in, double dpi)
     const double m = kCropMarginIn * dpi;
     box.adjust(-m, -m, m, m);
     const auto whole = [](double v) { return static_cast<int>(std::clamp(v, -1e9, 1e9)); };
-    const int left = whole(std::floor(box.left())), top = whole(std::floor(box.top()));
-    const int right = whole(std::ceil(box.right())), bottom = whole(std::ceil(box.bottom()));
+    int left = whole(std::floor(box.left())), top = whole(std::floor(box.top()));
+    int right = whole(std::ceil(box.right())), bottom = whole(std::ceil(box.bottom()));
+    // A side of the page's size: the drawing centred, whole pixels kept.
+    const auto exactly = [&](double length_in, int& lo, int& hi) {
+        if (length_in <= 0)
+            return;
+        const int want = std::max(1, whole(std::lround(length_in * dpi)));
+        lo -= (want - (hi - lo)) / 2;
+        hi = lo + want;
+    };
+    exactly(finished.width_in, left, right);
+    exactly(finished.height_in, top, bottom);
     return QRect(QPoint(left, top), QPoint(std::max(left + 1, right) - 1, std::max(top + 1, bottom) - 1));
 }
 
-QImage render_cropped(const plot::FigureRenderer& renderer, QSizeF size_in, double dpi)
+namespace {
+
+// The largest canvas side in [lo, hi] (inches) whose crop side, in pixels,
+// is at most `want`; the crop grows with the canvas. Bisection: tick labels
+// that come and go make the crop step, which a secant would trip over.
+double largest_side_within(double lo, double hi, int want, const std::function<int(double)>& crop_side)
 {
-    const QRect box = crop_box(renderer, size_in, dpi);
+    for (int i = 0; i < 40 && hi - lo > 1e-4; ++i) {
+        const double mid = (lo + hi) / 2;
+        (crop_side(mid) <= want ? lo : hi) = mid;
+    }
+    return lo;
+}
+
+} // namespace
+
+std::optional<QSizeF> canvas_for_finished_size(const plot::FigureRenderer& renderer, FinishedSize finished,
+                                               double dpi, QSizeF default_canvas_in, std::string& why)
+{
+    const double aspect = default_canvas_in.height() / default_canvas_in.width();
+    const int want_w = finished.width_in > 0 ? static_cast<int>(std::lround(finished.width_in * dpi)) : 0;
+    const int want_h = finished.height_in > 0 ? static_cast<int>(std::lround(finished.height_in * dpi)) : 0;
+    // A canvas a little smaller than a side leaves room for its texts and
+    // margins; one much larger than the page is never needed.
+    constexpr double kSmallest = 0.05;
+    const double largest = 4 * std::max({finished.width_in, finished.height_in, default_canvas_in.width()}) + 2;
+    QSizeF canvas = default_canvas_in;
+    const auto crop = [&](QSizeF c) { return crop_box(renderer, c, dpi).size(); };
+    if (want_w && !want_h) {
+        const double w = largest_side_within(kSmallest, largest, want_w,
+                                             [&](double v) { return crop(QSizeF(v, v * aspect)).width(); });
+        canvas = QSizeF(w, w * aspect);
+    } else if (want_h && !want_w) {
+        const double h = largest_side_within(kSmallest, largest, want_h,
+                                             [&](double v) { return crop(QSizeF(v / aspect, v)).height(); });
+        canvas = QSizeF(h / aspect, h);
+    } else if (want_w && want_h) {
+        // Each side mostly follows its own canvas side; a few rounds settle
+        // the little that an equal-aspect plot area moves the other.
+        canvas = QSizeF(finished.width_in, finished.height_in);
+        for (int round = 0; round < 6; ++round) {
+            const double h = canvas.height();
+            canvas.setWidth(largest_side_within(kSmallest, largest, want_w,
+                                                [&](double v) { return crop(QSizeF(v, h)).width(); }));
+            const double w = canvas.width();
+            canvas.setHeight(largest_side_within(kSmallest, largest, want_h,
+                                                 [&](double v) { return crop(QSizeF(w, v)).height(); }));
+            const QSize got = crop(canvas);
+            if (got.width() <= want_w && got.height() <= want_h && got.width() >= want_w - 2)
+                break;
+        }
+    } else {
+        return default_canvas_in;
+    }
+    const QSize got = crop(canvas);
+    const auto too_small = [&](const char* side, double length_in, int got_px) {
+        char text[160];
+        std::snprintf(text, sizeof text, "the figure needs at least %.1f mm of %s for its texts and margins, not %.1f mm",
+                      got_px / dpi * 25.4, side, length_in * 25.4);
+        why = text;
+    };
+    if (want_w && got.width() > want_w) {
+        too_small("width", finished.width_in, got.width());
+        return std::nullopt;
+    }
+    if (want_h && got.height() > want_h) {
+        too_small("height", finished.height_in, got.height());
+        return std::nullopt;
+    }
+    return canvas;
+}
+
+QImage render_cropped(const plot::FigureRenderer& renderer, QSizeF size_in, double dpi, FinishedSize finished)
+{
+    const QRect box = crop_box(renderer, size_in, dpi, finished);
     QImage image = memory::new_image(box.size(), QImage::Format_RGB32);
     if (image.isNull())
         throw std::bad_alloc();
@@ -107,11 +191,11 @@ EncodeResult encode_figure(const plot::FigureRenderer& renderer, FileFormat form
                            const ExportOptions& options)
 {
     const double dpi = options.dpi;
-    const QRect box = crop_box(renderer, size_in, dpi);
+    const QRect box = crop_box(renderer, size_in, dpi, options.finished);
     EncodeResult result;
     try {
         if (const FileFormatRow& row = format_row(format); row.encode)
-            return row.encode(render_cropped(renderer, size_in, dpi), dpi);
+            return row.encode(render_cropped(renderer, size_in, dpi, options.finished), dpi);
         QBuffer buffer(&result.bytes);
         buffer.open(QIODevice::WriteOnly);
         const auto paint_vector = [&](QPaintDevice& device) {

@@ -1,6 +1,7 @@
 #include "render_cli/figure_writer.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -14,6 +15,7 @@
 #include "diagrams/builders.h"
 #include "diagrams/overlays.h"
 #include "export/file_store.h"
+#include "export/picture_limits.h"
 #include "export/write_figure.h"
 #include "figure/figure.h"
 #include "plot/figure_renderer.h"
@@ -35,7 +37,7 @@ void quiet_qt_messages(QtMsgType type, const QMessageLogContext& context, const 
 
 exporting::ExportOptions export_options(const Request& request)
 {
-    return {request.dpi, request.text_as_paths, request.force};
+    return {request.dpi, request.text_as_paths, request.force, request.finished};
 }
 
 Refusal write_failure(const std::string& message)
@@ -73,7 +75,20 @@ std::optional<Refusal> FigureWriter::write(const Request& request)
         start();
         plot::FigureRenderer renderer(
             std::make_shared<const DiagramFigure>(build_diagram(request.settings, request.figure_options)));
-        const QSizeF size_in(request.width_px / 100.0, request.height_px / 100.0);
+        QSizeF size_in(request.width_px / 100.0, request.height_px / 100.0);
+        if (request.finished.any()) {
+            std::string why;
+            const auto canvas = exporting::canvas_for_finished_size(renderer, request.finished, request.dpi, size_in, why);
+            if (!canvas)
+                return Refusal{kExitUsage, why + ": a larger --width or --height"};
+            size_in = *canvas;
+            const QRect box = exporting::crop_box(renderer, size_in, request.dpi, request.finished);
+            const auto check = exporting::check_picture_limits(request.format, QSizeF(box.size()) / request.dpi,
+                                                               request.dpi);
+            if (!check.fits)
+                return Refusal{kExitUsage, "the finished figure at " + std::to_string(std::lround(request.dpi)) +
+                                               " dpi makes " + check.why(request.format) + ": lower --dpi"};
+        }
         if (request.output == kStandardOutput)
             return write_to_standard_output(renderer, request, size_in);
         const auto written = exporting::write_figure(renderer, request.output, size_in, export_options(request));

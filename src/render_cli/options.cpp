@@ -32,6 +32,17 @@ const OptionRow kOptions[] = {
      .value = "WIDTHxHEIGHT",
      .help = "the canvas in pixels at 100 pixels per inch, each 50 to 4000 (default 630x630, the diagram window's)",
      .synopsis = Synopsis::Request},
+    {.names = "width",
+     .value = "LENGTH",
+     .help = "the width of the finished figure, as cropped, with its unit: 89mm, 8.5cm, 3.5in or 252pt (12.7 mm "
+             "to 1016 mm); the height follows the figure. Texts and lines keep their sizes in points, so a "
+             "narrower figure has relatively larger text. Raster files get that width in pixels at --dpi, PDF "
+             "and SVG that page width. Not with --size",
+     .synopsis = Synopsis::Request},
+    {.names = "height",
+     .value = "LENGTH",
+     .help = "the height of the finished figure, as --width; with --width both are met, the figure centred",
+     .synopsis = Synopsis::Request},
     {.names = "dpi",
      .value = "N",
      .help = "dots per inch of raster files, 10 to 1200 (default 400)",

@@ -1,6 +1,7 @@
 #include "render_cli/request.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -65,6 +66,34 @@ std::optional<Refusal> read_output(const QCommandLineParser& parser, Request& re
     return std::nullopt;
 }
 
+// A length with its unit ("89mm", "8.5cm", "3.5in", "252pt"; a space
+// between may be given) in inches, within 0.5 to 40 inches, the canvas
+// sizes --size allows.
+std::optional<double> length_in_inches(std::string_view text)
+{
+    struct Unit {
+        std::string_view name;
+        double per_inch;
+    };
+    constexpr Unit kUnits[] = {{"mm", 25.4}, {"cm", 2.54}, {"in", 1.0}, {"pt", 72.0}};
+    for (const Unit& unit : kUnits) {
+        if (text.size() <= unit.name.size() || !equal_ignoring_case(text.substr(text.size() - unit.name.size()),
+                                                                     unit.name))
+            continue;
+        std::string_view number = text.substr(0, text.size() - unit.name.size());
+        while (!number.empty() && number.back() == ' ')
+            number.remove_suffix(1);
+        const auto r = read_real_field("", number);
+        if (!r.ok || !std::isfinite(r.value))
+            return std::nullopt;
+        const double inches = r.value / unit.per_inch;
+        if (inches < 0.5 || inches > 40)
+            return std::nullopt;
+        return inches;
+    }
+    return std::nullopt;
+}
+
 std::optional<Refusal> read_size_and_dpi(const QCommandLineParser& parser, Request& request)
 {
     if (parser.isSet(QStringLiteral("size"))) {
@@ -79,6 +108,21 @@ std::optional<Refusal> read_size_and_dpi(const QCommandLineParser& parser, Reque
             return Refusal{kExitUsage, "--size needs WIDTHxHEIGHT in pixels, each 50 to 4000"};
         request.width_px = *w;
         request.height_px = *h;
+    }
+    for (const char* side : {"width", "height"}) {
+        const QString name = QString::fromLatin1(side);
+        if (!parser.isSet(name))
+            continue;
+        if (parser.isSet(QStringLiteral("size")))
+            return Refusal{kExitUsage, "--size sets the canvas, --" + std::string(side) +
+                                           " the finished figure: give one or the other"};
+        const std::string v = argument_bytes(parser.value(name));
+        const auto inches = length_in_inches(v);
+        if (!inches)
+            return Refusal{kExitUsage, "--" + std::string(side) + " " + in_quotes(v) +
+                                           ": give a length with its unit, as 89mm, 8.5cm, 3.5in or 252pt, "
+                                           "from 12.7 mm to 1016 mm"};
+        (std::string_view(side) == "width" ? request.finished.width_in : request.finished.height_in) = *inches;
     }
     if (parser.isSet(QStringLiteral("dpi"))) {
         const auto d = bounded_int(argument_bytes(parser.value(QStringLiteral("dpi"))), 10, 1200);

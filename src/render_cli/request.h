@@ -29,7 +29,8 @@ struct Request {
     DiagramSettings settings;
     std::string output; // a path, or kStandardOutput
     exporting::FileFormat format = exporting::FileFormat::Png;
-    int width_px = 630, height_px = 630;
+    int width_px = 630, height_px = 630; // the canvas at 100 pixels per inch
+    exporting::FinishedSize finished; // --width, --height: the canvas is then found for them
     double dpi = exporting::kSaveDpi;
     bool text_as_paths = false;
     bool force = false; // replace a read-only file
