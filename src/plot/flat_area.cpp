@@ -12,6 +12,7 @@
 #include <QPen>
 #include <QPolygonF>
 
+#include "figure/visit.h"
 #include "memory/large_blocks.h"
 #include "plot/markers.h"
 
@@ -446,7 +447,8 @@ void draw_circle(QPainter& p, const CircleOutline& circle, const AxisMap& m, dou
     p.drawPath(clipped_polyline(pts, m.area.adjusted(-margin, -margin, margin, margin)));
 }
 
-// Lines, dots and circles in the figure's order, cut at the plot area.
+// Lines, dots, circles, polygons and markers in the figure's order, cut at
+// the plot area.
 void draw_elements(QPainter& p, const FlatPlot& plot, const FlatLayout& L)
 {
     const double k = L.px_per_pt;
@@ -458,22 +460,20 @@ void draw_elements(QPainter& p, const FlatPlot& plot, const FlatLayout& L)
         markers.clear();
     };
     for (const FigureElement& e : plot.elements) {
-        if (const auto* marker = std::get_if<ShapeMarker>(&e)) {
-            markers.push_back(marker);
-            continue;
-        }
-        if (!markers.empty())
+        // Any other element ends a run of markers.
+        if (!std::holds_alternative<ShapeMarker>(e))
             flush_markers();
-        if (const auto* line = std::get_if<FigureLine>(&e))
-            draw_line(p, *line, L.map, k);
-        else if (const auto* ref = std::get_if<ReferenceLine>(&e))
-            draw_reference_line(p, *ref, L.map, k);
-        else if (const auto* dot = std::get_if<DotMarker>(&e))
-            draw_dot(p, *dot, L.map, k);
-        else if (const auto* circle = std::get_if<CircleOutline>(&e))
-            draw_circle(p, *circle, L.map, k);
-        else if (const auto* polygon = std::get_if<PolygonOutline>(&e))
-            draw_polygon(p, *polygon, L.map, k);
+        match(
+            e, [&](const ShapeMarker& marker) { markers.push_back(&marker); },
+            [&](const FigureLine& line) { draw_line(p, line, L.map, k); },
+            [&](const ReferenceLine& ref) { draw_reference_line(p, ref, L.map, k); },
+            [&](const DotMarker& dot) { draw_dot(p, dot, L.map, k); },
+            [&](const CircleOutline& circle) { draw_circle(p, circle, L.map, k); },
+            [&](const PolygonOutline& polygon) { draw_polygon(p, polygon, L.map, k); },
+            // Layers of their own: the figure's texts over everything and
+            // never cut (make_flat_layout), the labels where they find room
+            // (lay_out_overlay_texts).
+            Ignore<FigureText, OverlayLabel>{});
     }
     flush_markers();
     p.restore();

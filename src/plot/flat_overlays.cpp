@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QPen>
 
+#include "figure/visit.h"
+
 namespace virelle::plot {
 
 namespace {
@@ -173,18 +175,19 @@ OverlayTexts lay_out_overlay_texts(const FlatPlot& plot, const AxisMap& map, con
             taken.add(t.placed.box());
     }
     const QRectF reach = map.area.adjusted(-gap, -gap, gap, gap);
-    for (const FigureElement& e : plot.elements) {
-        QRectF box;
-        if (const auto* m = std::get_if<ShapeMarker>(&e))
-            box = marker_box(map.to_pixel(m->centre), m->size_pt * k, m->edge_width_pt * k);
-        else if (const auto* d = std::get_if<DotMarker>(&e))
-            box = marker_box(map.to_pixel(d->centre), d->diameter_pt * k, d->edge_width_pt * k);
-        else
-            continue;
+    const auto avoid_marker = [&](const PointF& centre, double size_pt, double edge_width_pt) {
+        const QRectF box = marker_box(map.to_pixel(centre), size_pt * k, edge_width_pt * k);
         if (std::isfinite(box.left()) && std::isfinite(box.top()) && std::isfinite(box.width()) &&
             box.intersects(reach))
             taken.add(box);
-    }
+    };
+    for (const FigureElement& e : plot.elements)
+        match(
+            e, [&](const ShapeMarker& m) { avoid_marker(m.centre, m.size_pt, m.edge_width_pt); },
+            [&](const DotMarker& d) { avoid_marker(d.centre, d.diameter_pt, d.edge_width_pt); },
+            // A label may cross lines and outlines; the figure's texts are
+            // among `placed` already, and the labels are what is placed here.
+            Ignore<FigureLine, ReferenceLine, CircleOutline, PolygonOutline, FigureText, OverlayLabel>{});
 
     std::map<double, std::pair<std::optional<TextFont>, LineBox>> fonts; // by size in pt
     for (const FigureElement& e : plot.elements) {
