@@ -64,10 +64,10 @@ void FigureRenderer::paint(QPainter& painter, QSizeF size_in, double dpi, const 
         painter.fillRect(canvas, *background);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
-    const TextOutput text_output = text_output_for(painter, options.text_as_paths);
+    const PaintTarget target = paint_target(painter, options.text_as_paths);
     match(
-        area_, [&](const FlatArea& flat) { flat.paint(painter, canvas, dpi, text_output); },
-        [&](const SolidArea& solid) { solid.paint(painter, canvas, dpi, view_, text_output); });
+        area_, [&](const FlatArea& flat) { flat.paint(painter, canvas, dpi, target); },
+        [&](const SolidArea& solid) { solid.paint(painter, canvas, dpi, view_, target); });
 }
 
 void prepare_figure_fonts()

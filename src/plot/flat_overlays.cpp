@@ -223,7 +223,8 @@ OverlayTexts lay_out_overlay_texts(const FlatPlot& plot, const AxisMap& map, con
     return out;
 }
 
-void draw_legend(QPainter& p, const LegendLayout& legend, const PlotStyle& style, double k, TextOutput output)
+void draw_legend(QPainter& p, const LegendLayout& legend, const PlotStyle& style, double k,
+                 const PaintTarget& target)
 {
     p.save();
     const auto background = to_qcolor(style.legend_background);
@@ -243,7 +244,7 @@ void draw_legend(QPainter& p, const LegendLayout& legend, const PlotStyle& style
     }
     if (const auto colour = to_qcolor(style.legend_text))
         for (const AreaText& t : legend.texts)
-            draw_text(p, t.placed, *colour, output);
+            draw_text(p, t.placed, *colour, target);
     p.restore();
 }
 
@@ -307,11 +308,11 @@ RGB label_colour(const QRectF& box, const FlatPlot& plot, const AxisMap& map, co
 }
 
 void draw_overlay_labels(QPainter& p, const std::vector<AreaText>& labels, const FlatPlot& plot, const AxisMap& map,
-                         const PlotStyle& style, TextOutput output)
+                         const PlotStyle& style, const PaintTarget& target)
 {
     for (const AreaText& t : labels)
         if (const auto colour = to_qcolor(label_colour(t.placed.box(), plot, map, style)))
-            draw_text(p, t.placed, *colour, output);
+            draw_text(p, t.placed, *colour, target);
 }
 
 } // namespace virelle::plot

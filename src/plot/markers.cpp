@@ -11,7 +11,6 @@
 
 #include <QImage>
 #include <QPaintDevice>
-#include <QPaintEngine>
 #include <QPainter>
 #include <QTransform>
 
@@ -298,13 +297,6 @@ struct Placed {
     bool shown = true;
 };
 
-bool stamps_fit(const QPainter& p)
-{
-    const QTransform T = p.combinedTransform();
-    return p.paintEngine() && p.paintEngine()->type() == QPaintEngine::Raster && T.type() <= QTransform::TxScale &&
-        T.m11() > 0 && T.m11() == T.m22();
-}
-
 void draw_stamped(QPainter& p, std::span<const ShapeMarker* const> markers, const AxisMap& map, double k)
 {
     // The combined transform takes the map's px to device px, a device
@@ -452,11 +444,11 @@ QPainterPath marker_path(MarkerShape shape, QPointF c, double size_px)
 }
 
 void draw_markers(QPainter& p, std::span<const ShapeMarker* const> markers, const AxisMap& map, double k,
-                  MarkerMethod method)
+                  const PaintTarget& target, MarkerMethod method)
 {
     if (markers.empty())
         return;
-    if (method == MarkerMethod::Automatic && stamps_fit(p)) {
+    if (method == MarkerMethod::Automatic && target.pixels() && on_pixel_grid(p.combinedTransform())) {
         draw_stamped(p, markers, map, k);
         return;
     }

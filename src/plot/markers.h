@@ -16,6 +16,7 @@
 
 #include "figure/figure.h"
 #include "plot/axis_map.h"
+#include "plot/paint_target.h"
 
 class QPainter;
 
@@ -27,14 +28,14 @@ namespace virelle::plot {
 QPainterPath marker_path(MarkerShape shape, QPointF centre, double size_px);
 
 enum class MarkerMethod {
-    Automatic, // stamps on pixel devices under a scale-and-shift transform, shapes elsewhere
+    Automatic, // stamps on pixel targets under a scale-and-shift transform, shapes elsewhere
     Shapes, // every marker as a shape, whatever the device
 };
 
-// Draws the markers in their order, positions through the map, sizes as
-// points times px_per_pt. Markers whose box misses the plot area are left
-// out; the caller clips to it.
+// Draws the markers in their order onto the painter's target, positions
+// through the map, sizes as points times px_per_pt. Markers whose box
+// misses the plot area are left out; the caller clips to it.
 void draw_markers(QPainter& painter, std::span<const ShapeMarker* const> markers, const AxisMap& map, double px_per_pt,
-                  MarkerMethod method = MarkerMethod::Automatic);
+                  const PaintTarget& target, MarkerMethod method = MarkerMethod::Automatic);
 
 } // namespace virelle::plot

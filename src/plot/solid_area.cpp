@@ -7,7 +7,6 @@
 #include <optional>
 
 #include <QImage>
-#include <QPaintEngine>
 #include <QPainter>
 #include <QPen>
 
@@ -235,20 +234,6 @@ Projection project(const SolidMesh& mesh, const View3D& view)
     return out;
 }
 
-// Whether QPainter output is kept as shapes (files) rather than pixels.
-bool vector_target(const QPainter& painter)
-{
-    const QPaintEngine* e = painter.paintEngine();
-    if (!e)
-        return false;
-    switch (e->type()) {
-    case QPaintEngine::Pdf:
-    case QPaintEngine::SVG:
-    case QPaintEngine::Picture: return true;
-    default: return false;
-    }
-}
-
 // Samples per inch of the figure at which a vector file's cells are tested
 // for showing: a cell that shows in none of them is covered by nearer cells
 // but for slivers far below anything a printer or a zoomed viewer shows.
@@ -458,7 +443,7 @@ void paint_cell_pixels(QPainter& painter, const Projection& pr, const ScreenMap&
                        const QRectF& canvas, std::optional<CellLayer>& layer)
 {
     const QTransform T = painter.deviceTransform();
-    const bool device_res = T.type() <= QTransform::TxScale && T.m11() > 0 && T.m11() == T.m22();
+    const bool device_res = on_pixel_grid(T);
     const double ratio = device_res ? T.m11() : 1.0;
     const double tx = device_res ? T.dx() : 0.0, ty = device_res ? T.dy() : 0.0;
     const auto to_dev = [&](const QRectF& r) {
@@ -490,7 +475,7 @@ void paint_cell_pixels(QPainter& painter, const Projection& pr, const ScreenMap&
 }
 
 // Panes, then per axis its line, name, scale text, grid, ticks and tick labels.
-void draw_decorations(QPainter& painter, const SolidLayout& L, const PlotStyle& style, TextOutput output)
+void draw_decorations(QPainter& painter, const SolidLayout& L, const PlotStyle& style, const PaintTarget& target)
 {
     const double s = L.px_per_pt;
     const PlotStyle::Solid& solid = style.solid;
@@ -508,7 +493,7 @@ void draw_decorations(QPainter& painter, const SolidLayout& L, const PlotStyle& 
     const auto text_colour = to_qcolor(style.text);
     const auto draw = [&](const std::optional<PlacedText>& t) {
         if (t && text_colour)
-            draw_text(painter, *t, *text_colour, output);
+            draw_text(painter, *t, *text_colour, target);
     };
     for (const SolidAxisMarks& A : L.axes) {
         if (axis_pen) {
@@ -570,8 +555,13 @@ const SolidLayout* SolidArea::layout(const QRectF& canvas, double dpi, const Vie
     return cache_->layout ? &*cache_->layout : nullptr;
 }
 
+void SolidArea::paint(QPainter& painter, const QRectF& canvas_px, double dpi, const View3D& view) const
+{
+    paint(painter, canvas_px, dpi, view, paint_target(painter));
+}
+
 void SolidArea::paint(QPainter& painter, const QRectF& canvas_px, double dpi, const View3D& view,
-                      TextOutput text_output) const
+                      const PaintTarget& target) const
 {
     const SolidLayout* L = layout(canvas_px, dpi, view);
     if (!L)
@@ -579,10 +569,10 @@ void SolidArea::paint(QPainter& painter, const QRectF& canvas_px, double dpi, co
     const SavedPainterState saved(painter);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
-    draw_decorations(painter, *L, style_, text_output);
+    draw_decorations(painter, *L, style_, target);
     const Projection& pr = cache_->projection_for(*mesh_, view);
     if (!pr.quads.empty()) {
-        if (vector_target(painter)) {
+        if (!target.pixels()) {
             const ScreenMap map = L->screen();
             const ShapeCells::Key key{view, map.x0, map.y0, map.k, L->box, dpi};
             if (!cache_->shapes || !(cache_->shapes->key == key)) {
@@ -594,7 +584,7 @@ void SolidArea::paint(QPainter& painter, const QRectF& canvas_px, double dpi, co
             paint_cell_pixels(painter, pr, L->screen(), L->box, canvas_px, cache_->layer);
     }
     if (const auto colour = to_qcolor(style_.text); colour && L->title)
-        draw_text(painter, *L->title, *colour, text_output);
+        draw_text(painter, *L->title, *colour, target);
 }
 
 QRectF SolidArea::drawn_bounds(const QRectF& canvas_px, double dpi, const View3D& view) const
