@@ -13,20 +13,12 @@
 
 #include "figure/visit.h"
 #include "memory/large_blocks.h"
+#include "plot/finite.h"
 #include "plot/markers.h"
 
 namespace virelle::plot {
 
 namespace {
-
-bool finite(double v)
-{
-    return std::isfinite(v);
-}
-bool finite(QPointF p)
-{
-    return std::isfinite(p.x()) && std::isfinite(p.y());
-}
 
 // ---- Layout ---------------------------------------------------------------
 

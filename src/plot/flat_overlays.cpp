@@ -8,7 +8,9 @@
 #include <QPainter>
 #include <QPen>
 
+#include "colour/conversions.h"
 #include "figure/visit.h"
+#include "plot/finite.h"
 
 namespace virelle::plot {
 
@@ -177,8 +179,7 @@ OverlayTexts lay_out_overlay_texts(const FlatPlot& plot, const AxisMap& map, con
     const QRectF reach = map.area.adjusted(-gap, -gap, gap, gap);
     const auto avoid_marker = [&](const PointF& centre, double size_pt, double edge_width_pt) {
         const QRectF box = marker_box(map.to_pixel(centre), size_pt * k, edge_width_pt * k);
-        if (std::isfinite(box.left()) && std::isfinite(box.top()) && std::isfinite(box.width()) &&
-            box.intersects(reach))
+        if (finite(box) && box.intersects(reach))
             taken.add(box);
     };
     for (const FigureElement& e : plot.elements)
@@ -206,7 +207,7 @@ OverlayTexts lay_out_overlay_texts(const FlatPlot& plot, const AxisMap& map, con
         const QString text = QString::fromStdString(label->text);
         for (const LabelSpot& spot : label->spots) {
             const QPointF anchor = map.to_pixel(spot.at) + QPointF(spot.dx_pt * k, -spot.dy_pt * k);
-            if (!std::isfinite(anchor.x()) || !std::isfinite(anchor.y()))
+            if (!finite(anchor))
                 continue;
             const QRectF least = least_box(anchor, spot.v_align, lb);
             if (!within(least, inner) || !taken.clear(least, gap))
@@ -250,10 +251,10 @@ void draw_legend(QPainter& p, const LegendLayout& legend, const PlotStyle& style
 
 namespace {
 
+// A display channel, clamped to 0..1, as linear sRGB.
 double linear(double c)
 {
-    c = std::clamp(c, 0.0, 1.0);
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    return srgb_decode(std::clamp(c, 0.0, 1.0));
 }
 
 double luminance(const RGB& c)

@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QTransform>
 
+#include "plot/finite.h"
 #include "plot/style.h"
 
 namespace virelle::plot {
@@ -28,15 +29,6 @@ constexpr int kLargestStamp = 256;
 // A marker larger than this (px), or with a wider edge, is no marker a figure
 // means: left out, as a text too large to draw is.
 constexpr double kLargestMarker = 1e5;
-
-bool finite(double v)
-{
-    return std::isfinite(v);
-}
-bool finite(QPointF p)
-{
-    return std::isfinite(p.x()) && std::isfinite(p.y());
-}
 
 Qt::PenCapStyle cap_of(MarkerShape shape)
 {
