@@ -2,12 +2,13 @@
 // Point markers of the flat area (ShapeMarker): their shapes, and painting
 // many of them fast.
 //
-// A vector device gets every marker as a shape. A pixel device gets the same
-// shapes through stamps: each marker's coverage is drawn once per shape, size
-// and quarter-pixel phase, coloured per marker and put down as an image. A
-// marker that later markers cover wholly (every pixel it would touch already
-// fully painted over) is not drawn at all, which changes no pixel: in a dense
-// set of a hundred thousand points most markers lie under others.
+// A target that keeps shapes (paint_target.h) gets every marker as a shape.
+// A pixel target gets the same shapes through stamps: each marker's coverage
+// is drawn once per shape, size and quarter-pixel phase, coloured per marker
+// and put down as an image. A marker that later markers cover wholly (every
+// pixel it would touch already fully painted over) is not drawn at all,
+// which changes no pixel: in a dense set of a hundred thousand points most
+// markers lie under others.
 
 #include <span>
 
