@@ -224,8 +224,7 @@ OverlayTexts lay_out_overlay_texts(const FlatPlot& plot, const AxisMap& map, con
     return out;
 }
 
-void draw_legend(QPainter& p, const LegendLayout& legend, const PlotStyle& style, double k,
-                 const PaintTarget& target)
+void draw_legend(QPainter& p, const LegendLayout& legend, const PlotStyle& style, double k, const PaintTarget& target)
 {
     p.save();
     const auto background = to_qcolor(style.legend_background);

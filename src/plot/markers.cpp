@@ -330,9 +330,9 @@ struct DeviceFrame {
         dx = T.dx();
         dy = T.dy();
         area = T.mapRect(map.area);
-        pixels = QRect(QPoint(static_cast<int>(std::floor(area.left())), static_cast<int>(std::floor(area.top()))),
-                       QPoint(static_cast<int>(std::ceil(area.right())) - 1,
-                              static_cast<int>(std::ceil(area.bottom())) - 1));
+        pixels = QRect(
+            QPoint(static_cast<int>(std::floor(area.left())), static_cast<int>(std::floor(area.top()))),
+            QPoint(static_cast<int>(std::ceil(area.right())) - 1, static_cast<int>(std::ceil(area.bottom())) - 1));
     }
 };
 

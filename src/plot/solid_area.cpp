@@ -409,8 +409,7 @@ void add_run_shape(ShapeCells& out, const SolidMesh& mesh, const Run& run, const
     // Under the rows beside the run: a vertex moves with either cell it belongs to.
     for (size_t i = 0; i < m; ++i) {
         const std::int64_t v = mesh.cells[cells[i]].v00;
-        for (const auto& [dr, moves, from] :
-             {std::tuple{-1, &lower_move, v}, std::tuple{1, &upper_move, v + stride}}) {
+        for (const auto& [dr, moves, from] : {std::tuple{-1, &lower_move, v}, std::tuple{1, &upper_move, v + stride}}) {
             if (!under.later(cells[i], dr, 0, run.painted))
                 continue;
             for (size_t k = i; k <= i + 1; ++k)
