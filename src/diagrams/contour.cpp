@@ -39,22 +39,26 @@ struct Segment {
     std::int64_t a, b; // the edges it joins
 };
 
-} // namespace
-
-std::vector<ContourLine> contour_lines(std::span<const double> xs, std::span<const double> ys,
-                                       std::span<const double> field, double level)
+// "Outside": above the level, or not a number.
+bool outside(double f, double level)
 {
-    const size_t cols = xs.size(), rows = ys.size();
-    if (cols < 2 || rows < 2 || field.size() != rows * cols)
-        return {};
-    const auto outside = [&](double f) { return !(f <= level); };
+    return !(f <= level);
+}
+
+std::vector<std::uint8_t> outside_samples(std::span<const double> field, double level)
+{
     std::vector<std::uint8_t> out(field.size());
     for (size_t i = 0; i < field.size(); ++i)
-        out[i] = outside(field[i]);
+        out[i] = outside(field[i], level);
+    return out;
+}
 
-    // Cells: corners 0 (r, c), 1 (r, c + 1), 2 (r + 1, c + 1), 3 (r + 1, c);
-    // edges bottom, right, top, left.
-    const EdgeNumbers edges(rows, cols);
+// Marching squares: the segments that cross each cell, between the edges
+// they join. Cells: corners 0 (r, c), 1 (r, c + 1), 2 (r + 1, c + 1),
+// 3 (r + 1, c); edges bottom, right, top, left.
+std::vector<Segment> cell_segments(std::span<const double> field, const std::vector<std::uint8_t>& out,
+                                   const EdgeNumbers& edges, size_t rows, size_t cols, double level)
+{
     std::vector<Segment> segments;
     for (size_t r = 0; r + 1 < rows; ++r) {
         for (size_t c = 0; c + 1 < cols; ++c) {
@@ -66,7 +70,7 @@ std::vector<ContourLine> contour_lines(std::span<const double> xs, std::span<con
                 // Two corners of each kind, diagonally: the mean at the
                 // centre says which pair is joined across it; the other
                 // two corners are cut off.
-                const bool centre_out = outside((field[i0] + field[i1] + field[i2] + field[i3]) / 4);
+                const bool centre_out = outside((field[i0] + field[i1] + field[i2] + field[i3]) / 4, level);
                 if (centre_out == o0) { // 0 and 2 joined: cut off 1 and 3
                     segments.push_back({bottom, right});
                     segments.push_back({top, left});
@@ -90,9 +94,36 @@ std::vector<ContourLine> contour_lines(std::span<const double> xs, std::span<con
                 segments.push_back({crossed[0], crossed[1]});
         }
     }
-    if (segments.empty())
-        return {};
+    return segments;
+}
 
+// Where the contour crosses a grid edge: between its inside and its outside
+// end by linear interpolation of the field, at the middle when the outside
+// end is not finite.
+struct Crossing {
+    std::span<const double> xs, ys, field;
+    const std::vector<std::uint8_t>& out;
+    const EdgeNumbers& edges;
+    double level;
+
+    PointF operator()(std::int64_t edge) const
+    {
+        const size_t cols = xs.size();
+        auto [a, b] = edges.ends(edge);
+        if (out[a])
+            std::swap(a, b); // a inside, b outside
+        const PointF pa{xs[a % cols], ys[a / cols]}, pb{xs[b % cols], ys[b / cols]};
+        const double fa = field[a], fb = field[b];
+        const double t = std::isfinite(fb) ? std::clamp((level - fa) / (fb - fa), 0.0, 1.0) : 0.5;
+        return PointF{pa.x + t * (pb.x - pa.x), pa.y + t * (pb.y - pa.y)};
+    }
+};
+
+// The segments joined through the edges they share into polylines: open
+// lines first, each from a crossing on the border (where one segment ends
+// alone), then the closed ones that remain.
+std::vector<ContourLine> join_segments(const std::vector<Segment>& segments, const Crossing& point_on)
+{
     // Each crossed edge is shared by the segments of its one or two cells.
     std::vector<std::pair<std::int64_t, std::int32_t>> ends;
     ends.reserve(2 * segments.size());
@@ -107,15 +138,6 @@ std::vector<ContourLine> contour_lines(std::span<const double> xs, std::span<con
         while (hi != ends.end() && hi->first == edge)
             ++hi;
         return std::make_pair(lo, hi);
-    };
-    const auto point_on = [&](std::int64_t edge) {
-        auto [a, b] = edges.ends(edge);
-        if (out[a])
-            std::swap(a, b); // a inside, b outside
-        const PointF pa{xs[a % cols], ys[a / cols]}, pb{xs[b % cols], ys[b / cols]};
-        const double fa = field[a], fb = field[b];
-        const double t = std::isfinite(fb) ? std::clamp((level - fa) / (fb - fa), 0.0, 1.0) : 0.5;
-        return PointF{pa.x + t * (pb.x - pa.x), pa.y + t * (pb.y - pa.y)};
     };
 
     std::vector<std::uint8_t> used(segments.size(), 0);
@@ -145,8 +167,6 @@ std::vector<ContourLine> contour_lines(std::span<const double> xs, std::span<con
         if (line.points.size() >= 2)
             lines.push_back(std::move(line));
     };
-    // Open lines first, from a crossing on the border (one segment there),
-    // then the closed ones that remain.
     for (size_t k = 0; k < ends.size(); ++k) {
         const bool alone = (k == 0 || ends[k - 1].first != ends[k].first) &&
             (k + 1 == ends.size() || ends[k + 1].first != ends[k].first);
@@ -157,6 +177,22 @@ std::vector<ContourLine> contour_lines(std::span<const double> xs, std::span<con
         if (!used[s])
             walk(static_cast<std::int32_t>(s), segments[s].a, true);
     return lines;
+}
+
+} // namespace
+
+std::vector<ContourLine> contour_lines(std::span<const double> xs, std::span<const double> ys,
+                                       std::span<const double> field, double level)
+{
+    const size_t cols = xs.size(), rows = ys.size();
+    if (cols < 2 || rows < 2 || field.size() != rows * cols)
+        return {};
+    const std::vector<std::uint8_t> out = outside_samples(field, level);
+    const EdgeNumbers edges(rows, cols);
+    const std::vector<Segment> segments = cell_segments(field, out, edges, rows, cols, level);
+    if (segments.empty())
+        return {};
+    return join_segments(segments, Crossing{xs, ys, field, out, edges, level});
 }
 
 } // namespace virelle

@@ -110,8 +110,10 @@ DiagramFigure build_Luv_diagram_for(const DiagramSettings& s, OutOfGamut out_of_
             Luv_to_XYZ(in, xyz);
             XYZ_to_linear_sRGB(xyz, rgb);
             shown_pixels(rgb, out_of_gamut, Y, out);
-            // Only a not-a-number channel has no colour after the clip (L* = 0
-            // gives them); such samples are painted white.
+            // Clipped, a sample is left without colour only by a channel that
+            // is not a number: where v' is exactly 0, X and Z are not finite
+            // (L* = 0 gives black, Luv_to_XYZ). Such a sample is painted
+            // white; grey and white replace it before, as outside sRGB.
             std::replace(out.begin(), out.end(), kNoColour, white);
         });
     return describe_plane(s, g, std::move(pixels), "L*u*v*", "u*", "v*");

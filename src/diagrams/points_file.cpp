@@ -352,6 +352,218 @@ PointsFileResult refused(PointsFileError error)
     return r;
 }
 
+// ---- Stages of read_points_csv ----------------------------------------------
+// Each gives its first fault, or none and its result.
+
+struct Header {
+    std::vector<std::string> names; // trimmed, in the file's order
+    int line = 1;
+};
+
+// The header: the first record that is not blank, in valid UTF-8.
+std::optional<PointsFileError> read_header(Splitter& splitter, Header& header)
+{
+    std::vector<Field> fields;
+    int line = 1;
+    bool have_header = false;
+    while (splitter.next(fields, line)) {
+        if (!blank_record(fields)) {
+            have_header = true;
+            break;
+        }
+    }
+    if (const auto& fault = splitter.fault())
+        return error_at(fault->line, "", fault->what);
+    if (!have_header)
+        return error_at(1, "", "the file is empty");
+    header.line = line;
+    header.names.reserve(fields.size());
+    for (const Field& f : fields) {
+        if (!valid_utf8(splitter.raw(f)))
+            return error_at(header.line, "", "the header is not valid UTF-8");
+        header.names.push_back(std::string(trim(splitter.value(f))));
+    }
+    return std::nullopt;
+}
+
+constexpr size_t kTwice = kNoField - 1;
+
+// The column of that name; kNoField when there is none, kTwice when there
+// are two.
+size_t column_named(const std::vector<std::string>& names, std::string_view name, bool any_case)
+{
+    size_t found = kNoField;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (any_case ? equal_ignoring_case(names[i], name) : names[i] == name) {
+            if (found != kNoField)
+                return kTwice;
+            found = i;
+        }
+    }
+    return found;
+}
+
+// Which column holds what: the first coordinate set the header names in
+// full, and the optional columns; no name twice.
+std::optional<PointsFileError> find_columns(const Header& header, Columns& cols)
+{
+    const auto find = [&](std::string_view name, bool any_case) { return column_named(header.names, name, any_case); };
+    for (std::string_view name : {"x", "y", "u'", "v'", "X", "Y", "Z"})
+        if (find(name, false) == kTwice)
+            return error_at(header.line, std::string(name), "the header names this column twice");
+    for (std::string_view name : {"label", "colour", "color", "marker", "size"})
+        if (find(name, true) == kTwice)
+            return error_at(header.line, std::string(name), "the header names this column twice");
+
+    const size_t ix = find("x", false), iy = find("y", false);
+    const size_t iu = find("u'", false), iv = find("v'", false);
+    const size_t iX = find("X", false), iY = find("Y", false), iZ = find("Z", false);
+    if (ix != kNoField && iy != kNoField) {
+        cols.set = Columns::Set::xy;
+        cols.first = ix;
+        cols.second = iy;
+    } else if (iu != kNoField && iv != kNoField) {
+        cols.set = Columns::Set::uvprime;
+        cols.first = iu;
+        cols.second = iv;
+    } else if (iX != kNoField && iY != kNoField && iZ != kNoField) {
+        cols.set = Columns::Set::XYZ;
+        cols.first = iX;
+        cols.second = iY;
+        cols.third = iZ;
+    } else {
+        return error_at(header.line, "",
+                        "the header names no coordinate columns; it needs x and y, u' and v', or X, Y and Z");
+    }
+    cols.label = find("label", true);
+    cols.colour = find("colour", true);
+    if (cols.colour == kNoField)
+        cols.colour = find("color", true);
+    else if (find("color", true) != kNoField)
+        return error_at(header.line, "color", "the header has both colour and color");
+    cols.marker = find("marker", true);
+    cols.size = find("size", true);
+    return std::nullopt;
+}
+
+// One record after the header, with what its fields are read by.
+struct Record {
+    const Splitter& splitter;
+    const std::vector<Field>& fields;
+    int line; // where the record starts
+    const std::vector<std::string>& names;
+    char separator;
+
+    // The field of a column, trimmed; empty when the line ends before it.
+    std::string_view field_of(size_t column) const
+    {
+        if (column == kNoField || column >= fields.size())
+            return {};
+        return trim(splitter.raw(fields[column]));
+    }
+    int field_line(size_t column) const { return column < fields.size() ? fields[column].line : line; }
+
+    std::optional<PointsFileError> number(size_t column, double& out) const
+    {
+        const std::string_view s = field_of(column);
+        if (s.empty())
+            return error_at(field_line(column), names[column], "no value");
+        const auto v = read_number(s, separator);
+        if (!v)
+            return error_at(field_line(column), names[column], shown(s) + " is not a number");
+        out = *v;
+        return std::nullopt;
+    }
+};
+
+// No more fields than the header names, each in valid UTF-8.
+std::optional<PointsFileError> check_record(const Record& r)
+{
+    if (r.fields.size() > r.names.size()) {
+        std::string what =
+            std::to_string(r.fields.size()) + " fields, but the header has " + std::to_string(r.names.size());
+        if (r.separator == ',')
+            what += " (a decimal comma needs semicolons between the columns)";
+        return error_at(r.line, "", what);
+    }
+    for (size_t k = 0; k < r.fields.size(); ++k)
+        if (!valid_utf8(r.splitter.raw(r.fields[k])))
+            return error_at(r.fields[k].line, r.names[k], "the text is not valid UTF-8");
+    return std::nullopt;
+}
+
+// The point's chromaticity from the coordinate columns.
+std::optional<PointsFileError> read_chromaticity(const Record& r, const Columns& cols, xyChroma& xy)
+{
+    double a = 0, b = 0, c = 0;
+    if (auto e = r.number(cols.first, a))
+        return e;
+    if (auto e = r.number(cols.second, b))
+        return e;
+    if (cols.set == Columns::Set::XYZ)
+        if (auto e = r.number(cols.third, c))
+            return e;
+    switch (cols.set) {
+    case Columns::Set::xy: xy = {a, b}; break;
+    case Columns::Set::uvprime: xy = uvprime_to_xy(uvChroma{a, b}); break;
+    case Columns::Set::XYZ: {
+        double sum = a + b + c;
+        if (!std::isfinite(sum)) {
+            // Finite values whose sum overflows: only their ratios
+            // matter, so they are scaled down first.
+            const double largest = std::max({std::abs(a), std::abs(b), std::abs(c)});
+            a /= largest;
+            b /= largest;
+            c /= largest;
+            sum = a + b + c;
+        }
+        xy = sum == 0.0 ? kNoChromaticity : xyChroma{a / sum, b / sum};
+        break;
+    }
+    }
+    if (!std::isfinite(xy.x) || !std::isfinite(xy.y)) {
+        const std::string what =
+            cols.set == Columns::Set::XYZ ? "X, Y and Z have no chromaticity" : "u' and v' have no chromaticity";
+        return error_at(r.field_line(cols.first), r.names[cols.first], what);
+    }
+    return std::nullopt;
+}
+
+// Marker, size, colour and label, each where the record gives one; a point
+// without a colour of its own takes its chromaticity's at fill_Y, or white.
+std::optional<PointsFileError> read_looks(const Record& r, const Columns& cols, double fill_Y, SamplePoint& point)
+{
+    if (const std::string_view s = r.field_of(cols.marker); !s.empty()) {
+        const auto m = read_marker(s);
+        if (!m)
+            return error_at(r.field_line(cols.marker), r.names[cols.marker],
+                            "unknown marker " + shown(s) + "; the markers are o, s, ^, + and x");
+        point.marker = *m;
+    }
+    if (const std::string_view s = r.field_of(cols.size); !s.empty()) {
+        const auto v = read_number(s, r.separator);
+        if (!v || !(*v > 0.0))
+            return error_at(r.field_line(cols.size), r.names[cols.size], shown(s) + " is not a positive number");
+        point.size_pt = *v;
+    }
+    if (const std::string_view s = r.field_of(cols.colour); !s.empty()) {
+        const auto rgb = read_colour(s);
+        if (!rgb)
+            return error_at(r.field_line(cols.colour), r.names[cols.colour],
+                            shown(s) + " is not a colour of the form #rrggbb");
+        point.fill = *rgb;
+        point.fill_from_file = true;
+    } else {
+        const SrgbGamutCheck own = xyY_to_sRGB_checked({point.xy.x, point.xy.y, fill_Y});
+        point.fill = own.inside ? own.colour : kWhiteFill;
+    }
+    if (cols.label < r.fields.size()) {
+        const Field& f = r.fields[cols.label];
+        point.label = f.quoted ? r.splitter.value(f) : std::string(r.splitter.raw(f));
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::string_view marker_code(PointMarker marker)
@@ -375,193 +587,39 @@ PointsFileResult read_points_csv(std::string_view text, double fill_Y)
 
     const char separator = detect_separator(text);
     Splitter splitter(text, separator);
-    std::vector<Field> fields;
-    int line = 1;
-
-    auto split_fault = [&]() -> PointsFileError {
-        const Fault& f = *splitter.fault();
-        return error_at(f.line, "", f.what);
-    };
-
-    // The header: the first record that is not blank.
-    bool have_header = false;
-    while (splitter.next(fields, line)) {
-        if (!blank_record(fields)) {
-            have_header = true;
-            break;
-        }
-    }
-    if (splitter.fault())
-        return refused(split_fault());
-    if (!have_header)
-        return refused(error_at(1, "", "the file is empty"));
-    const int header_line = line;
-
-    std::vector<std::string> names;
-    names.reserve(fields.size());
-    for (const Field& f : fields) {
-        if (!valid_utf8(splitter.raw(f)))
-            return refused(error_at(header_line, "", "the header is not valid UTF-8"));
-        names.push_back(std::string(trim(splitter.value(f))));
-    }
-
-    auto find = [&](std::string_view name, bool any_case) {
-        size_t found = kNoField;
-        for (size_t i = 0; i < names.size(); ++i) {
-            if (any_case ? equal_ignoring_case(names[i], name) : names[i] == name) {
-                if (found != kNoField)
-                    return kNoField - 1; // twice
-                found = i;
-            }
-        }
-        return found;
-    };
-    constexpr size_t kTwice = kNoField - 1;
-    for (std::string_view name : {"x", "y", "u'", "v'", "X", "Y", "Z"})
-        if (find(name, false) == kTwice)
-            return refused(error_at(header_line, std::string(name), "the header names this column twice"));
-    for (std::string_view name : {"label", "colour", "color", "marker", "size"})
-        if (find(name, true) == kTwice)
-            return refused(error_at(header_line, std::string(name), "the header names this column twice"));
-
+    Header header;
+    if (auto e = read_header(splitter, header))
+        return refused(std::move(*e));
     Columns cols;
-    const size_t ix = find("x", false), iy = find("y", false);
-    const size_t iu = find("u'", false), iv = find("v'", false);
-    const size_t iX = find("X", false), iY = find("Y", false), iZ = find("Z", false);
-    if (ix != kNoField && iy != kNoField) {
-        cols.set = Columns::Set::xy;
-        cols.first = ix;
-        cols.second = iy;
-    } else if (iu != kNoField && iv != kNoField) {
-        cols.set = Columns::Set::uvprime;
-        cols.first = iu;
-        cols.second = iv;
-    } else if (iX != kNoField && iY != kNoField && iZ != kNoField) {
-        cols.set = Columns::Set::XYZ;
-        cols.first = iX;
-        cols.second = iY;
-        cols.third = iZ;
-    } else {
-        return refused(error_at(header_line, "",
-                                "the header names no coordinate columns; it needs x and y, u' and v', or X, Y and Z"));
-    }
-    cols.label = find("label", true);
-    cols.colour = find("colour", true);
-    if (cols.colour == kNoField)
-        cols.colour = find("color", true);
-    else if (find("color", true) != kNoField)
-        return refused(error_at(header_line, "color", "the header has both colour and color"));
-    cols.marker = find("marker", true);
-    cols.size = find("size", true);
+    if (auto e = find_columns(header, cols))
+        return refused(std::move(*e));
 
     PointsFileResult result;
+    std::vector<Field> fields;
+    int line = header.line;
     while (splitter.next(fields, line)) {
         if (blank_record(fields))
             continue;
-        if (fields.size() > names.size()) {
-            std::string what =
-                std::to_string(fields.size()) + " fields, but the header has " + std::to_string(names.size());
-            if (separator == ',')
-                what += " (a decimal comma needs semicolons between the columns)";
-            return refused(error_at(line, "", what));
-        }
-        for (size_t k = 0; k < fields.size(); ++k)
-            if (!valid_utf8(splitter.raw(fields[k])))
-                return refused(error_at(fields[k].line, names[k], "the text is not valid UTF-8"));
-
-        // The field of a column, trimmed; empty when the line ends before it.
-        auto field_of = [&](size_t column) -> std::string_view {
-            if (column == kNoField || column >= fields.size())
-                return {};
-            return trim(splitter.raw(fields[column]));
-        };
-        auto field_line = [&](size_t column) { return column < fields.size() ? fields[column].line : line; };
-        auto number = [&](size_t column, double& out) -> std::optional<PointsFileError> {
-            const std::string_view s = field_of(column);
-            if (s.empty())
-                return error_at(field_line(column), names[column], "no value");
-            const auto v = read_number(s, separator);
-            if (!v)
-                return error_at(field_line(column), names[column], shown(s) + " is not a number");
-            out = *v;
-            return std::nullopt;
-        };
-
+        const Record record{splitter, fields, line, header.names, separator};
+        if (auto e = check_record(record))
+            return refused(std::move(*e));
         if (result.points.size() == kPointsFileMaxPoints)
             return refused(error_at(line, "",
                                     "more than " + std::to_string(kPointsFileMaxPoints) +
                                         " points; a file holds at most that many"));
         SamplePoint point;
-        double a = 0, b = 0, c = 0;
-        if (auto e = number(cols.first, a))
+        if (auto e = read_chromaticity(record, cols, point.xy))
             return refused(std::move(*e));
-        if (auto e = number(cols.second, b))
+        if (auto e = read_looks(record, cols, fill_Y, point))
             return refused(std::move(*e));
-        if (cols.set == Columns::Set::XYZ)
-            if (auto e = number(cols.third, c))
-                return refused(std::move(*e));
-        switch (cols.set) {
-        case Columns::Set::xy: point.xy = {a, b}; break;
-        case Columns::Set::uvprime: point.xy = uvprime_to_xy(uvChroma{a, b}); break;
-        case Columns::Set::XYZ: {
-            double sum = a + b + c;
-            if (!std::isfinite(sum)) {
-                // Finite values whose sum overflows: only their ratios
-                // matter, so they are scaled down first.
-                const double largest = std::max({std::abs(a), std::abs(b), std::abs(c)});
-                a /= largest;
-                b /= largest;
-                c /= largest;
-                sum = a + b + c;
-            }
-            point.xy = sum == 0.0 ? kNoChromaticity : xyChroma{a / sum, b / sum};
-            break;
-        }
-        }
-        if (!std::isfinite(point.xy.x) || !std::isfinite(point.xy.y)) {
-            const std::string what =
-                cols.set == Columns::Set::XYZ ? "X, Y and Z have no chromaticity" : "u' and v' have no chromaticity";
-            return refused(error_at(field_line(cols.first), names[cols.first], what));
-        }
-
-        if (const std::string_view s = field_of(cols.marker); !s.empty()) {
-            const auto m = read_marker(s);
-            if (!m)
-                return refused(error_at(field_line(cols.marker), names[cols.marker],
-                                        "unknown marker " + shown(s) + "; the markers are o, s, ^, + and x"));
-            point.marker = *m;
-        }
-        if (const std::string_view s = field_of(cols.size); !s.empty()) {
-            const auto v = read_number(s, separator);
-            if (!v || !(*v > 0.0))
-                return refused(
-                    error_at(field_line(cols.size), names[cols.size], shown(s) + " is not a positive number"));
-            point.size_pt = *v;
-        }
-        if (const std::string_view s = field_of(cols.colour); !s.empty()) {
-            const auto rgb = read_colour(s);
-            if (!rgb)
-                return refused(error_at(field_line(cols.colour), names[cols.colour],
-                                        shown(s) + " is not a colour of the form #rrggbb"));
-            point.fill = *rgb;
-            point.fill_from_file = true;
-        } else {
-            const SrgbGamutCheck own = xyY_to_sRGB_checked({point.xy.x, point.xy.y, fill_Y});
-            point.fill = own.inside ? own.colour : kWhiteFill;
-        }
-        if (cols.label < fields.size()) {
-            const Field& f = fields[cols.label];
-            point.label = f.quoted ? splitter.value(f) : std::string(splitter.raw(f));
-        }
         result.points.push_back(std::move(point));
     }
-    if (splitter.fault()) {
-        const Fault& f = *splitter.fault();
-        std::string column = f.field < names.size() ? names[f.field] : std::string();
-        return refused(error_at(f.line, std::move(column), f.what));
+    if (const auto& fault = splitter.fault()) {
+        std::string column = fault->field < header.names.size() ? header.names[fault->field] : std::string();
+        return refused(error_at(fault->line, std::move(column), fault->what));
     }
     if (result.points.empty())
-        return refused(error_at(header_line, "", "there are no points after the header"));
+        return refused(error_at(header.line, "", "there are no points after the header"));
     return result;
 }
 

@@ -8,6 +8,7 @@
 #include "diagrams/figure_options.h"
 #include "diagrams/overlays.h"
 #include "diagrams/sample_grid.h"
+#include "figure/visit.h"
 #include "settings/diagram_settings.h"
 
 namespace virelle {
@@ -66,16 +67,19 @@ void apply_theme(DiagramFigure& figure, const DiagramSettings& settings, const F
     for (size_t i = 0; i < masked.size() && i < raster.pixels.size(); ++i)
         if (masked[i])
             raster.pixels[i] = paper;
-    for (FigureElement& e : plot->elements) {
-        if (auto* line = std::get_if<FigureLine>(&e)) {
-            ink(line->colour, colours.ink);
-        } else if (auto* dot = std::get_if<DotMarker>(&e)) {
-            ink(dot->fill, colours.ink);
-            ink(dot->edge, colours.ink);
-        } else if (auto* circle = std::get_if<CircleOutline>(&e)) {
-            ink(circle->colour, colours.ink);
-        }
-    }
+    for (FigureElement& e : plot->elements)
+        match(
+            e, [&](FigureLine& line) { ink(line.colour, colours.ink); },
+            [&](DotMarker& dot) {
+                ink(dot.fill, colours.ink);
+                ink(dot.edge, colours.ink);
+            },
+            [&](CircleOutline& circle) { ink(circle.colour, colours.ink); },
+            // Reference lines lie over the colours and keep theirs. Texts
+            // take the style's colour when painted; polygons, shape markers
+            // and labels come with the boundary and the overlays, which are
+            // added after the theme and choose colours for it.
+            Ignore<ReferenceLine, FigureText, PolygonOutline, ShapeMarker, OverlayLabel>{});
 }
 
 } // namespace virelle

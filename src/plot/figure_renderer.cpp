@@ -4,6 +4,7 @@
 
 #include <QPainter>
 
+#include "figure/visit.h"
 #include "plot/painter_state.h"
 
 namespace virelle::plot {
@@ -18,13 +19,25 @@ QRectF canvas_rect(QSizeF size_in, double dpi)
     return QRectF(0, 0, w, h);
 }
 
+std::vector<TextBox> flat_texts(const FlatLayout& L)
+{
+    std::vector<TextBox> out;
+    for (const auto* list : {&L.decoration, &L.texts, &L.overlay.labels})
+        for (const AreaText& t : *list)
+            out.push_back(t.box());
+    if (L.overlay.legend)
+        for (const AreaText& t : L.overlay.legend->texts)
+            out.push_back(t.box());
+    return out;
+}
+
 } // namespace
 
 FigureRenderer::Area FigureRenderer::make_area(const DiagramFigure& figure, const PlotStyle& style)
 {
-    if (figure.solid())
-        return Area(std::in_place_type<SolidArea>, figure, style);
-    return Area(std::in_place_type<FlatArea>, figure, style);
+    return match(
+        figure.plot, [&](const FlatPlot&) { return Area(std::in_place_type<FlatArea>, figure, style); },
+        [&](const SolidPlot&) { return Area(std::in_place_type<SolidArea>, figure, style); });
 }
 
 FigureRenderer::FigureRenderer(std::shared_ptr<const DiagramFigure> figure) :
@@ -51,11 +64,10 @@ void FigureRenderer::paint(QPainter& painter, QSizeF size_in, double dpi, const 
         painter.fillRect(canvas, *background);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
-    const TextOutput text_output = text_output_for(painter, options.text_as_paths);
-    if (const auto* flat = std::get_if<FlatArea>(&area_))
-        flat->paint(painter, canvas, dpi, text_output);
-    else
-        std::get<SolidArea>(area_).paint(painter, canvas, dpi, view_, text_output);
+    const PaintTarget target = paint_target(painter, options.text_as_paths);
+    match(
+        area_, [&](const FlatArea& flat) { flat.paint(painter, canvas, dpi, target); },
+        [&](const SolidArea& solid) { solid.paint(painter, canvas, dpi, view_, target); });
 }
 
 void prepare_figure_fonts()
@@ -75,18 +87,19 @@ QRectF FigureRenderer::drawn_bounds(QSizeF size_in, double dpi) const
     const QRectF canvas = canvas_rect(size_in, dpi);
     if (canvas.isEmpty())
         return {};
-    if (const auto* flat = std::get_if<FlatArea>(&area_))
-        return flat->drawn_bounds(canvas, dpi);
-    return std::get<SolidArea>(area_).drawn_bounds(canvas, dpi, view_);
+    return match(
+        area_, [&](const FlatArea& flat) { return flat.drawn_bounds(canvas, dpi); },
+        [&](const SolidArea& solid) { return solid.drawn_bounds(canvas, dpi, view_); });
 }
 
 std::optional<AxisMap> FigureRenderer::axis_map(QSizeF size_in, double dpi) const
 {
     const QRectF canvas = canvas_rect(size_in, dpi);
-    const auto* flat = std::get_if<FlatArea>(&area_);
-    if (canvas.isEmpty() || !flat)
+    if (canvas.isEmpty())
         return std::nullopt;
-    return flat->layout(canvas, dpi).map;
+    return match(
+        area_, [&](const FlatArea& flat) -> std::optional<AxisMap> { return flat.layout(canvas, dpi).map; },
+        [](const SolidArea&) -> std::optional<AxisMap> { return std::nullopt; }); // no plot units on a plane
 }
 
 QRectF FigureRenderer::plot_area(QSizeF size_in, double dpi) const
@@ -100,18 +113,9 @@ std::vector<TextBox> FigureRenderer::texts(QSizeF size_in, double dpi) const
     const QRectF canvas = canvas_rect(size_in, dpi);
     if (canvas.isEmpty())
         return {};
-    const auto* flat = std::get_if<FlatArea>(&area_);
-    if (!flat)
-        return std::get<SolidArea>(area_).texts(canvas, dpi, view_);
-    const FlatLayout& L = flat->layout(canvas, dpi);
-    std::vector<TextBox> out;
-    for (const auto* list : {&L.decoration, &L.texts, &L.overlay.labels})
-        for (const AreaText& t : *list)
-            out.push_back(t.box());
-    if (L.overlay.legend)
-        for (const AreaText& t : L.overlay.legend->texts)
-            out.push_back(t.box());
-    return out;
+    return match(
+        area_, [&](const FlatArea& flat) { return flat_texts(flat.layout(canvas, dpi)); },
+        [&](const SolidArea& solid) { return solid.texts(canvas, dpi, view_); });
 }
 
 } // namespace virelle::plot

@@ -6,27 +6,19 @@
 #include <new>
 #include <numbers>
 
-#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
 #include <QPolygonF>
 
+#include "figure/visit.h"
 #include "memory/large_blocks.h"
+#include "plot/finite.h"
 #include "plot/markers.h"
 
 namespace virelle::plot {
 
 namespace {
-
-bool finite(double v)
-{
-    return std::isfinite(v);
-}
-bool finite(QPointF p)
-{
-    return std::isfinite(p.x()) && std::isfinite(p.y());
-}
 
 // ---- Layout ---------------------------------------------------------------
 
@@ -446,34 +438,33 @@ void draw_circle(QPainter& p, const CircleOutline& circle, const AxisMap& m, dou
     p.drawPath(clipped_polyline(pts, m.area.adjusted(-margin, -margin, margin, margin)));
 }
 
-// Lines, dots and circles in the figure's order, cut at the plot area.
-void draw_elements(QPainter& p, const FlatPlot& plot, const FlatLayout& L)
+// Lines, dots, circles, polygons and markers in the figure's order, cut at
+// the plot area.
+void draw_elements(QPainter& p, const FlatPlot& plot, const FlatLayout& L, const PaintTarget& target)
 {
     const double k = L.px_per_pt;
     p.save();
     p.setClipRect(L.map.area, Qt::IntersectClip);
     std::vector<const ShapeMarker*> markers; // a run of consecutive markers, painted together
     const auto flush_markers = [&] {
-        draw_markers(p, markers, L.map, k);
+        draw_markers(p, markers, L.map, k, target);
         markers.clear();
     };
     for (const FigureElement& e : plot.elements) {
-        if (const auto* marker = std::get_if<ShapeMarker>(&e)) {
-            markers.push_back(marker);
-            continue;
-        }
-        if (!markers.empty())
+        // Any other element ends a run of markers.
+        if (!std::holds_alternative<ShapeMarker>(e))
             flush_markers();
-        if (const auto* line = std::get_if<FigureLine>(&e))
-            draw_line(p, *line, L.map, k);
-        else if (const auto* ref = std::get_if<ReferenceLine>(&e))
-            draw_reference_line(p, *ref, L.map, k);
-        else if (const auto* dot = std::get_if<DotMarker>(&e))
-            draw_dot(p, *dot, L.map, k);
-        else if (const auto* circle = std::get_if<CircleOutline>(&e))
-            draw_circle(p, *circle, L.map, k);
-        else if (const auto* polygon = std::get_if<PolygonOutline>(&e))
-            draw_polygon(p, *polygon, L.map, k);
+        match(
+            e, [&](const ShapeMarker& marker) { markers.push_back(&marker); },
+            [&](const FigureLine& line) { draw_line(p, line, L.map, k); },
+            [&](const ReferenceLine& ref) { draw_reference_line(p, ref, L.map, k); },
+            [&](const DotMarker& dot) { draw_dot(p, dot, L.map, k); },
+            [&](const CircleOutline& circle) { draw_circle(p, circle, L.map, k); },
+            [&](const PolygonOutline& polygon) { draw_polygon(p, polygon, L.map, k); },
+            // Layers of their own: the figure's texts over everything and
+            // never cut (make_flat_layout), the labels where they find room
+            // (lay_out_overlay_texts).
+            Ignore<FigureText, OverlayLabel>{});
     }
     flush_markers();
     p.restore();
@@ -545,7 +536,7 @@ const QImage& FlatArea::mirrored_raster(bool mirror_x, bool mirror_y) const
     return mirrored_->image;
 }
 
-void FlatArea::draw_raster(QPainter& p, const FlatLayout& L) const
+void FlatArea::draw_raster(QPainter& p, const FlatLayout& L, const PaintTarget& target) const
 {
     const ColourRaster& r = plot_.raster;
     if (raster_.isNull())
@@ -559,9 +550,7 @@ void FlatArea::draw_raster(QPainter& p, const FlatLayout& L) const
         return; // a raster without width or height covers nothing
 
     const QTransform T = p.deviceTransform();
-    const bool raster_engine = p.paintEngine() && p.paintEngine()->type() == QPaintEngine::Raster;
-    const bool on_grid = T.type() <= QTransform::TxScale && T.m11() > 0 && T.m11() == T.m22();
-    if (raster_engine && on_grid) {
+    if (target.pixels() && on_pixel_grid(T)) {
         // Pixels: placed by our own rule in device pixels (HiDPI included)
         // and drawn one to one, so nothing resamples them again.
         const double s = T.m11(), dx = T.dx(), dy = T.dy();
@@ -573,12 +562,14 @@ void FlatArea::draw_raster(QPainter& p, const FlatLayout& L) const
         // The picture's row 0 lies at y first (b).
         const double x0 = dev_x(l), x1 = dev_x(rt), y0 = dev_y(b), y1 = dev_y(t);
         // A picture being painted (a file's) takes the pixels straight into
-        // its memory: nothing is drawn under the raster yet but the
-        // background, which the opaque raster covers wholly.
-        QPaintDevice* device = p.device();
-        if (device && device->devType() == QInternal::Image && !p.hasClipping() &&
+        // its memory, without a placed picture of them in between. That is
+        // what drawing the placed picture gives whatever lies beneath: its
+        // pixels are opaque and land one to one on whole device pixels, so
+        // a painter that draws plainly (no clip, source over, fully opaque)
+        // replaces what it covers with them.
+        if (target.image && p.device() == static_cast<QPaintDevice*>(target.image) && !p.hasClipping() &&
             p.compositionMode() == QPainter::CompositionMode_SourceOver && p.opacity() == 1.0 &&
-            place_raster_onto(*static_cast<QImage*>(device), raster_, x0, x1, y0, y1, clip))
+            place_raster_onto(*target.image, raster_, x0, x1, y0, y1, clip))
             return;
         if (!placed_ || placed_->x0 != x0 || placed_->x1 != x1 || placed_->y0 != y0 || placed_->y1 != y1 ||
             placed_->clip != clip) {
@@ -596,30 +587,31 @@ void FlatArea::draw_raster(QPainter& p, const FlatLayout& L) const
         return;
     }
 
-    // Vector devices get the samples themselves, placed exactly; only the
-    // whole cells under the plot area go in (narrow limits could otherwise
-    // ask for more room than a painter can address).
+    // Targets that keep shapes (and pixels under a transform that turns or
+    // skews) get the samples themselves, placed exactly; only the whole
+    // cells under the plot area go in (narrow limits could otherwise ask for
+    // more room than a painter can address).
     // The picture stands upside down: turned unless the view's y runs
     // downwards.
     const bool mx = rt<l, my = t> b;
     const QImage& image = mirrored_raster(mx, !my);
-    const QRectF target = QRectF(QPointF(l, t), QPointF(rt, b)).normalized();
-    const QRectF visible = target.intersected(m.area);
+    const QRectF cells = QRectF(QPointF(l, t), QPointF(rt, b)).normalized();
+    const QRectF visible = cells.intersected(m.area);
     if (visible.isEmpty())
         return;
     const int K = image.width(), R = image.height();
-    const double cw = target.width() / K, ch = target.height() / R;
+    const double cw = cells.width() / K, ch = cells.height() / R;
     const auto cell_index = [](double v, int lo, int hi) {
         return static_cast<int>(std::clamp(v, static_cast<double>(lo), static_cast<double>(hi)));
     };
-    const int c0 = cell_index(std::floor((visible.left() - target.left()) / cw), 0, K - 1);
-    const int c1 = cell_index(std::ceil((visible.right() - target.left()) / cw), c0 + 1, K);
-    const int r0 = cell_index(std::floor((visible.top() - target.top()) / ch), 0, R - 1);
-    const int r1 = cell_index(std::ceil((visible.bottom() - target.top()) / ch), r0 + 1, R);
+    const int c0 = cell_index(std::floor((visible.left() - cells.left()) / cw), 0, K - 1);
+    const int c1 = cell_index(std::ceil((visible.right() - cells.left()) / cw), c0 + 1, K);
+    const int r0 = cell_index(std::floor((visible.top() - cells.top()) / ch), 0, R - 1);
+    const int r1 = cell_index(std::ceil((visible.bottom() - cells.top()) / ch), r0 + 1, R);
     const QRectF source(c0, r0, c1 - c0, r1 - r0);
-    const QRectF part(target.left() + c0 * cw, target.top() + r0 * ch, (c1 - c0) * cw, (r1 - r0) * ch);
+    const QRectF part(cells.left() + c0 * cw, cells.top() + r0 * ch, (c1 - c0) * cw, (r1 - r0) * ch);
     const double sx = std::hypot(T.m11(), T.m12()), sy = std::hypot(T.m21(), T.m22());
-    const bool shrink = target.width() * sx < K || target.height() * sy < R;
+    const bool shrink = cells.width() * sx < K || cells.height() * sy < R;
     p.save();
     p.setClipRect(m.area, Qt::IntersectClip);
     // The viewer resamples: let it smooth only where the picture is smaller
@@ -629,33 +621,33 @@ void FlatArea::draw_raster(QPainter& p, const FlatLayout& L) const
     p.restore();
 }
 
-void FlatArea::paint(QPainter& painter, const QRectF& canvas, double dpi, TextOutput text_output) const
+void FlatArea::paint(QPainter& painter, const QRectF& canvas, double dpi, const PaintTarget& target) const
 {
     const FlatLayout& L = layout(canvas, dpi);
     const bool axes = !plot_.axes_hidden;
-    draw_raster(painter, L);
+    draw_raster(painter, L, target);
     if (axes && plot_.grid)
         draw_grid(painter, L, style_);
-    draw_elements(painter, plot_, L);
-    draw_overlay_texts(painter, L, text_output);
+    draw_elements(painter, plot_, L, target);
+    draw_overlay_texts(painter, L, target);
     if (axes)
         draw_frame(painter, L, style_);
     if (const auto colour = to_qcolor(style_.text)) {
         for (const AreaText& t : L.decoration)
-            draw_text(painter, t.placed, *colour, text_output);
+            draw_text(painter, t.placed, *colour, target);
         // Texts lie over every line, dot and circle and are never cut.
         for (const AreaText& t : L.texts)
-            draw_text(painter, t.placed, *colour, text_output);
+            draw_text(painter, t.placed, *colour, target);
     }
 }
 
 // Overlay labels and legend: over the figure's lines and markers, under the
 // frame and every other text.
-void FlatArea::draw_overlay_texts(QPainter& p, const FlatLayout& L, TextOutput output) const
+void FlatArea::draw_overlay_texts(QPainter& p, const FlatLayout& L, const PaintTarget& target) const
 {
-    draw_overlay_labels(p, L.overlay.labels, plot_, L.map, style_, output);
+    draw_overlay_labels(p, L.overlay.labels, plot_, L.map, style_, target);
     if (L.overlay.legend)
-        draw_legend(p, *L.overlay.legend, style_, L.px_per_pt, output);
+        draw_legend(p, *L.overlay.legend, style_, L.px_per_pt, target);
 }
 
 QRectF FlatArea::drawn_bounds(const QRectF& canvas, double dpi) const

@@ -20,6 +20,7 @@
 #include "figure/figure.h"
 #include "plot/axis_map.h"
 #include "plot/flat_overlays.h"
+#include "plot/paint_target.h"
 #include "plot/raster_placement.h"
 #include "plot/style.h"
 #include "plot/text.h"
@@ -56,16 +57,16 @@ public:
     // The layout for this canvas and resolution, kept until either changes.
     const FlatLayout& layout(const QRectF& canvas, double dpi) const;
 
-    // Paints everything but the background.
-    void paint(QPainter& painter, const QRectF& canvas, double dpi, TextOutput text_output) const;
+    // Paints everything but the background, for the painter's target.
+    void paint(QPainter& painter, const QRectF& canvas, double dpi, const PaintTarget& target) const;
 
     // Box of everything paint() draws.
     QRectF drawn_bounds(const QRectF& canvas, double dpi) const;
 
 private:
-    void draw_raster(QPainter& painter, const FlatLayout& L) const;
+    void draw_raster(QPainter& painter, const FlatLayout& L, const PaintTarget& target) const;
     const QImage& mirrored_raster(bool mirror_x, bool mirror_y) const;
-    void draw_overlay_texts(QPainter& painter, const FlatLayout& L, TextOutput output) const;
+    void draw_overlay_texts(QPainter& painter, const FlatLayout& L, const PaintTarget& target) const;
 
     const DiagramFigure& figure_;
     const FlatPlot& plot_;

@@ -8,6 +8,10 @@
 #include <QPainter>
 #include <QPen>
 
+#include "colour/conversions.h"
+#include "figure/visit.h"
+#include "plot/finite.h"
+
 namespace virelle::plot {
 
 namespace {
@@ -173,18 +177,18 @@ OverlayTexts lay_out_overlay_texts(const FlatPlot& plot, const AxisMap& map, con
             taken.add(t.placed.box());
     }
     const QRectF reach = map.area.adjusted(-gap, -gap, gap, gap);
-    for (const FigureElement& e : plot.elements) {
-        QRectF box;
-        if (const auto* m = std::get_if<ShapeMarker>(&e))
-            box = marker_box(map.to_pixel(m->centre), m->size_pt * k, m->edge_width_pt * k);
-        else if (const auto* d = std::get_if<DotMarker>(&e))
-            box = marker_box(map.to_pixel(d->centre), d->diameter_pt * k, d->edge_width_pt * k);
-        else
-            continue;
-        if (std::isfinite(box.left()) && std::isfinite(box.top()) && std::isfinite(box.width()) &&
-            box.intersects(reach))
+    const auto avoid_marker = [&](const PointF& centre, double size_pt, double edge_width_pt) {
+        const QRectF box = marker_box(map.to_pixel(centre), size_pt * k, edge_width_pt * k);
+        if (finite(box) && box.intersects(reach))
             taken.add(box);
-    }
+    };
+    for (const FigureElement& e : plot.elements)
+        match(
+            e, [&](const ShapeMarker& m) { avoid_marker(m.centre, m.size_pt, m.edge_width_pt); },
+            [&](const DotMarker& d) { avoid_marker(d.centre, d.diameter_pt, d.edge_width_pt); },
+            // A label may cross lines and outlines; the figure's texts are
+            // among `placed` already, and the labels are what is placed here.
+            Ignore<FigureLine, ReferenceLine, CircleOutline, PolygonOutline, FigureText, OverlayLabel>{});
 
     std::map<double, std::pair<std::optional<TextFont>, LineBox>> fonts; // by size in pt
     for (const FigureElement& e : plot.elements) {
@@ -203,7 +207,7 @@ OverlayTexts lay_out_overlay_texts(const FlatPlot& plot, const AxisMap& map, con
         const QString text = QString::fromStdString(label->text);
         for (const LabelSpot& spot : label->spots) {
             const QPointF anchor = map.to_pixel(spot.at) + QPointF(spot.dx_pt * k, -spot.dy_pt * k);
-            if (!std::isfinite(anchor.x()) || !std::isfinite(anchor.y()))
+            if (!finite(anchor))
                 continue;
             const QRectF least = least_box(anchor, spot.v_align, lb);
             if (!within(least, inner) || !taken.clear(least, gap))
@@ -220,7 +224,7 @@ OverlayTexts lay_out_overlay_texts(const FlatPlot& plot, const AxisMap& map, con
     return out;
 }
 
-void draw_legend(QPainter& p, const LegendLayout& legend, const PlotStyle& style, double k, TextOutput output)
+void draw_legend(QPainter& p, const LegendLayout& legend, const PlotStyle& style, double k, const PaintTarget& target)
 {
     p.save();
     const auto background = to_qcolor(style.legend_background);
@@ -240,16 +244,16 @@ void draw_legend(QPainter& p, const LegendLayout& legend, const PlotStyle& style
     }
     if (const auto colour = to_qcolor(style.legend_text))
         for (const AreaText& t : legend.texts)
-            draw_text(p, t.placed, *colour, output);
+            draw_text(p, t.placed, *colour, target);
     p.restore();
 }
 
 namespace {
 
+// A display channel, clamped to 0..1, as linear sRGB.
 double linear(double c)
 {
-    c = std::clamp(c, 0.0, 1.0);
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    return srgb_decode(std::clamp(c, 0.0, 1.0));
 }
 
 double luminance(const RGB& c)
@@ -304,11 +308,11 @@ RGB label_colour(const QRectF& box, const FlatPlot& plot, const AxisMap& map, co
 }
 
 void draw_overlay_labels(QPainter& p, const std::vector<AreaText>& labels, const FlatPlot& plot, const AxisMap& map,
-                         const PlotStyle& style, TextOutput output)
+                         const PlotStyle& style, const PaintTarget& target)
 {
     for (const AreaText& t : labels)
         if (const auto colour = to_qcolor(label_colour(t.placed.box(), plot, map, style)))
-            draw_text(p, t.placed, *colour, output);
+            draw_text(p, t.placed, *colour, target);
 }
 
 } // namespace virelle::plot

@@ -45,12 +45,12 @@ OverlayTexts lay_out_overlay_texts(const FlatPlot& plot, const AxisMap& map, con
                                    std::span<const AreaText* const> placed);
 
 void draw_legend(QPainter& painter, const LegendLayout& legend, const PlotStyle& style, double px_per_pt,
-                 TextOutput output);
+                 const PaintTarget& target);
 // Each label in style.label_text; where the style lets labels follow their
 // backdrop, in style.text instead when that stands out more from what lies
 // under the label (label_colour).
 void draw_overlay_labels(QPainter& painter, const std::vector<AreaText>& labels, const FlatPlot& plot,
-                         const AxisMap& map, const PlotStyle& style, TextOutput output);
+                         const AxisMap& map, const PlotStyle& style, const PaintTarget& target);
 
 // Relative luminance (0 black, 1 white) of what lies under `box`, device px:
 // the plot's raster samples where the raster covers it, the background

@@ -11,10 +11,10 @@
 
 #include <QImage>
 #include <QPaintDevice>
-#include <QPaintEngine>
 #include <QPainter>
 #include <QTransform>
 
+#include "plot/finite.h"
 #include "plot/style.h"
 
 namespace virelle::plot {
@@ -29,15 +29,6 @@ constexpr int kLargestStamp = 256;
 // A marker larger than this (px), or with a wider edge, is no marker a figure
 // means: left out, as a text too large to draw is.
 constexpr double kLargestMarker = 1e5;
-
-bool finite(double v)
-{
-    return std::isfinite(v);
-}
-bool finite(QPointF p)
-{
-    return std::isfinite(p.x()) && std::isfinite(p.y());
-}
 
 Qt::PenCapStyle cap_of(MarkerShape shape)
 {
@@ -287,6 +278,29 @@ private:
     std::vector<std::uint64_t> bits_;
 };
 
+// The stamp sets of a paint, found by style; the last one asked for first,
+// since markers of one style mostly come together.
+class StampSets {
+public:
+    Stamp& at(const StampStyle& style, int phase_x, int phase_y)
+    {
+        if (!last_ || !(last_->style == style)) {
+            auto found = std::find_if(sets_.begin(), sets_.end(), [&](const auto& set) { return set->style == style; });
+            if (found == sets_.end()) {
+                sets_.push_back(std::make_unique<StampSet>());
+                sets_.back()->style = style;
+                found = std::prev(sets_.end());
+            }
+            last_ = found->get();
+        }
+        return last_->at(phase_x, phase_y);
+    }
+
+private:
+    std::vector<std::unique_ptr<StampSet>> sets_; // a handful of styles, for a figure
+    StampSet* last_ = nullptr;
+};
+
 // A marker on its way to a pixel device: where its stamp goes (device px),
 // or none when it is drawn as a shape.
 struct Placed {
@@ -298,38 +312,44 @@ struct Placed {
     bool shown = true;
 };
 
-bool stamps_fit(const QPainter& p)
-{
-    const QTransform T = p.combinedTransform();
-    return p.paintEngine() && p.paintEngine()->type() == QPaintEngine::Raster && T.type() <= QTransform::TxScale &&
-        T.m11() > 0 && T.m11() == T.m22();
-}
+// The painter's map px in device px. The combined transform takes the map's
+// px to device px, a device pixel ratio included; after resetTransform()
+// the painter works in device px divided by that ratio.
+struct DeviceFrame {
+    double dpr = 1; // device px per px after resetTransform()
+    double g = 1; // device px per px of the map
+    double dx = 0, dy = 0;
+    QRectF area; // the plot area
+    QRect pixels; // the device px it covers, whole
 
-void draw_stamped(QPainter& p, std::span<const ShapeMarker* const> markers, const AxisMap& map, double k)
-{
-    // The combined transform takes the map's px to device px, a device
-    // pixel ratio included; after resetTransform() the painter works in
-    // device px divided by that ratio.
-    const QTransform T = p.combinedTransform();
-    const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-    const double g = T.m11(); // device px per px of the map
-    const QRectF area = T.mapRect(map.area);
-    const QRect device_area(
-        QPoint(static_cast<int>(std::floor(area.left())), static_cast<int>(std::floor(area.top()))),
-        QPoint(static_cast<int>(std::ceil(area.right())) - 1, static_cast<int>(std::ceil(area.bottom())) - 1));
+    DeviceFrame(const QPainter& p, const AxisMap& map)
+    {
+        const QTransform T = p.combinedTransform();
+        dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+        g = T.m11();
+        dx = T.dx();
+        dy = T.dy();
+        area = T.mapRect(map.area);
+        pixels = QRect(
+            QPoint(static_cast<int>(std::floor(area.left())), static_cast<int>(std::floor(area.top()))),
+            QPoint(static_cast<int>(std::ceil(area.right())) - 1, static_cast<int>(std::ceil(area.bottom())) - 1));
+    }
+};
 
-    std::vector<std::unique_ptr<StampSet>> sets; // a handful of styles, for a figure
-    StampSet* last = nullptr;
+// Each marker that can show: its centre and colours, and its stamp with
+// where it goes unless it is too large for one. Stamps come from `sets`.
+std::vector<Placed> place_markers(std::span<const ShapeMarker* const> markers, const AxisMap& map, double k,
+                                  const DeviceFrame& f, StampSets& sets)
+{
     std::vector<Placed> placed;
     placed.reserve(markers.size());
-    const double dx = T.dx(), dy = T.dy();
     for (const ShapeMarker* m : markers) {
-        const QPointF c(map.x_to_pixel(m->centre.x) * g + dx, map.y_to_pixel(m->centre.y) * g + dy);
-        const double d = m->size_pt * k * g, w = m->edge_width_pt * k * g;
+        const QPointF c(map.x_to_pixel(m->centre.x) * f.g + f.dx, map.y_to_pixel(m->centre.y) * f.g + f.dy);
+        const double d = m->size_pt * k * f.g, w = m->edge_width_pt * k * f.g;
         if (!finite(c) || !drawable(d, w))
             continue;
         const double reach = reach_of(d, finite(w) ? w : 0);
-        if (!area.adjusted(-reach, -reach, reach, reach).contains(c))
+        if (!f.area.adjusted(-reach, -reach, reach, reach).contains(c))
             continue;
         const bool filled = has_face(m->shape);
         const bool face = filled && has_colour(m->fill);
@@ -356,18 +376,7 @@ void draw_stamped(QPainter& p, std::span<const ShapeMarker* const> markers, cons
                 qy = 0;
                 ++y;
             }
-            const StampStyle style{m->shape, d, edged ? w : 0, face};
-            if (!last || !(last->style == style)) {
-                auto found =
-                    std::find_if(sets.begin(), sets.end(), [&](const auto& set) { return set->style == style; });
-                if (found == sets.end()) {
-                    sets.push_back(std::make_unique<StampSet>());
-                    sets.back()->style = style;
-                    found = std::prev(sets.end());
-                }
-                last = found->get();
-            }
-            Stamp& st = last->at(qx, qy);
+            Stamp& st = sets.at(StampStyle{m->shape, d, edged ? w : 0, face}, qx, qy);
             if (st.width == 0)
                 continue;
             pl.stamp = &st;
@@ -376,9 +385,13 @@ void draw_stamped(QPainter& p, std::span<const ShapeMarker* const> markers, cons
         }
         placed.push_back(pl);
     }
+    return placed;
+}
 
-    // From the top marker down: one wholly under the ones above it is not drawn.
-    Coverage painted(device_area);
+// From the top marker down: one wholly under the ones above it is not drawn.
+void hide_covered(std::vector<Placed>& placed, const QRect& pixels)
+{
+    Coverage painted(pixels);
     for (auto it = placed.rbegin(); it != placed.rend(); ++it) {
         if (!it->stamp)
             continue; // drawn as a shape: never hidden, covers nothing here
@@ -399,25 +412,39 @@ void draw_stamped(QPainter& p, std::span<const ShapeMarker* const> markers, cons
                 painted.cover(it->y + r, it->x + row.opaque_first, it->x + row.opaque_last);
         }
     }
+}
 
+// The markers that show, in their order: stamps coloured and put down,
+// larger ones as shapes.
+void put_down(QPainter& p, const std::vector<Placed>& placed, double k, const DeviceFrame& f)
+{
     p.save();
     p.resetTransform(); // the clip stays where it was set
     for (const Placed& pl : placed) {
         if (!pl.shown)
             continue;
         if (!pl.stamp) {
-            const double to_logical = g / dpr;
-            draw_shape(p, *pl.marker, pl.at / dpr, pl.marker->size_pt * k * to_logical,
+            const double to_logical = f.g / f.dpr;
+            draw_shape(p, *pl.marker, pl.at / f.dpr, pl.marker->size_pt * k * to_logical,
                        pl.marker->edge_width_pt * k * to_logical);
             continue;
         }
         Stamp& st = *pl.stamp;
         colour_stamp(st, pl.edge, pl.face);
-        if (st.image.devicePixelRatio() != dpr)
-            st.image.setDevicePixelRatio(dpr);
-        p.drawImage(QPointF(pl.x / dpr, pl.y / dpr), st.image);
+        if (st.image.devicePixelRatio() != f.dpr)
+            st.image.setDevicePixelRatio(f.dpr);
+        p.drawImage(QPointF(pl.x / f.dpr, pl.y / f.dpr), st.image);
     }
     p.restore();
+}
+
+void draw_stamped(QPainter& p, std::span<const ShapeMarker* const> markers, const AxisMap& map, double k)
+{
+    const DeviceFrame frame(p, map);
+    StampSets sets; // the stamps the placed markers point into
+    std::vector<Placed> placed = place_markers(markers, map, k, frame, sets);
+    hide_covered(placed, frame.pixels);
+    put_down(p, placed, k, frame);
 }
 
 } // namespace
@@ -452,11 +479,11 @@ QPainterPath marker_path(MarkerShape shape, QPointF c, double size_px)
 }
 
 void draw_markers(QPainter& p, std::span<const ShapeMarker* const> markers, const AxisMap& map, double k,
-                  MarkerMethod method)
+                  const PaintTarget& target, MarkerMethod method)
 {
     if (markers.empty())
         return;
-    if (method == MarkerMethod::Automatic && stamps_fit(p)) {
+    if (method == MarkerMethod::Automatic && target.pixels() && on_pixel_grid(p.combinedTransform())) {
         draw_stamped(p, markers, map, k);
         return;
     }

@@ -7,7 +7,6 @@
 #include <optional>
 
 #include <QImage>
-#include <QPaintEngine>
 #include <QPainter>
 #include <QPen>
 
@@ -235,20 +234,6 @@ Projection project(const SolidMesh& mesh, const View3D& view)
     return out;
 }
 
-// Whether QPainter output is kept as shapes (files) rather than pixels.
-bool vector_target(const QPainter& painter)
-{
-    const QPaintEngine* e = painter.paintEngine();
-    if (!e)
-        return false;
-    switch (e->type()) {
-    case QPaintEngine::Pdf:
-    case QPaintEngine::SVG:
-    case QPaintEngine::Picture: return true;
-    default: return false;
-    }
-}
-
 // Samples per inch of the figure at which a vector file's cells are tested
 // for showing: a cell that shows in none of them is covered by nearer cells
 // but for slivers far below anything a printer or a zoomed viewer shows.
@@ -259,6 +244,202 @@ constexpr double kShowingSamplesPerInch = 800;
 // earlier cell beneath the later one's edge, no background shows through
 // as a hairline.
 constexpr double kUnderlapIn = 0.01;
+
+// ---- Stages of showing_cells ------------------------------------------------
+
+// Per mesh cell: where it is painted (-1: not at all) and whether no later
+// cell lies over it.
+struct ShowingOrder {
+    std::vector<std::int32_t> order_of;
+    std::vector<bool> clear;
+};
+
+// The cells painted into an ID picture at kShowingSamplesPerInch; none
+// when the box cannot be sampled.
+std::optional<ShowingOrder> showing_order(const SolidMesh& mesh, const Projection& pr, const ScreenMap& map,
+                                          const QRectF& box, double dpi)
+{
+    const double s = kShowingSamplesPerInch / dpi; // samples per device px of the layout
+    const double w = std::ceil(box.width() * s), h = std::ceil(box.height() * s);
+    if (!(w >= 1 && h >= 1 && w < 1e5 && h < 1e5) || !(map.k > 0))
+        return std::nullopt;
+    ShowingOrder out{std::vector<std::int32_t>(mesh.cells.size(), -1), std::vector<bool>(mesh.cells.size(), false)};
+    const PlaneToPixels to_samples{static_cast<float>(s * map.k), static_cast<float>(s * (map.x0 - box.left())),
+                                   static_cast<float>(-s * map.k), static_cast<float>(s * (map.y0 - box.top()))};
+    const CellVisibility seen = visible_cells(pr.quads, to_samples, QSize(static_cast<int>(w), static_cast<int>(h)));
+    for (size_t n = 0; n < pr.quads.size(); ++n)
+        if (seen.shown[n] > 0) {
+            out.order_of[pr.ids[n]] = static_cast<std::int32_t>(n);
+            out.clear[pr.ids[n]] = seen.shown[n] == seen.covered[n];
+        }
+    return out;
+}
+
+// A run along a row: first and last cell, painted with the last of them.
+struct Run {
+    std::uint32_t first = 0, last = 0;
+    std::int32_t painted = -1;
+};
+
+struct Runs {
+    std::vector<Run> runs; // in painting order of their first cell
+    std::vector<std::int32_t> run_of; // per mesh cell, its run or -1
+};
+
+// Neighbours along a row that show, are clear and have one colour, as
+// runs; every cell that shows is in one (alone, if need be). A cell of a
+// run is then painted where its run is.
+Runs row_runs(const SolidMesh& mesh, const Projection& pr, ShowingOrder& showing)
+{
+    std::vector<std::int32_t>& order_of = showing.order_of;
+    const std::vector<bool>& clear = showing.clear;
+    Runs out;
+    out.run_of.assign(mesh.cells.size(), -1);
+    std::vector<std::int32_t>& run_of = out.run_of;
+    const auto joins = [&](std::uint32_t a, std::int32_t b) {
+        return b >= 0 && order_of[static_cast<size_t>(b)] >= 0 && clear[a] && clear[static_cast<size_t>(b)] &&
+            mesh.colours[a] == mesh.colours[static_cast<size_t>(b)];
+    };
+    for (size_t n = 0; n < pr.quads.size(); ++n) {
+        const std::uint32_t id = pr.ids[n];
+        if (order_of[id] < 0 || run_of[id] >= 0)
+            continue;
+        std::uint32_t first = id, last = id;
+        for (std::int32_t left = mesh.neighbour(first, 0, -1);
+             joins(first, left) && run_of[static_cast<size_t>(left)] < 0; left = mesh.neighbour(first, 0, -1))
+            first = static_cast<std::uint32_t>(left);
+        for (std::int32_t right = mesh.neighbour(last, 0, 1);
+             joins(last, right) && run_of[static_cast<size_t>(right)] < 0; right = mesh.neighbour(last, 0, 1))
+            last = static_cast<std::uint32_t>(right);
+        Run run{first, last, -1};
+        const auto index = static_cast<std::int32_t>(out.runs.size());
+        for (std::uint32_t c = first;; c = static_cast<std::uint32_t>(mesh.neighbour(c, 0, 1))) {
+            run_of[c] = index;
+            run.painted = std::max(run.painted, order_of[c]);
+            if (c == last)
+                break;
+        }
+        out.runs.push_back(run);
+    }
+    for (size_t id = 0; id < mesh.cells.size(); ++id)
+        if (run_of[id] >= 0)
+            order_of[id] = out.runs[static_cast<size_t>(run_of[id])].painted;
+    return out;
+}
+
+// How a run's outline reaches under the cells painted after it: along the
+// grid lines of the projection plane, by `reach` (kUnderlapIn).
+class Underlap {
+public:
+    Underlap(const SolidMesh& mesh, const Projection& pr, const std::vector<std::int32_t>& order_of, double reach) :
+        mesh_(mesh), pr_(pr), order_of_(order_of), reach_(reach)
+    {
+    }
+
+    QPointF vertex(std::int64_t v) const
+    {
+        return QPointF(pr_.vx[static_cast<size_t>(v)], pr_.vy[static_cast<size_t>(v)]);
+    }
+
+    // The way from vertex v along its grid line (step: 1 along a row, the
+    // stride along a column) for `reach`, through as many cells as that
+    // takes; none when the line does not go on.
+    std::optional<QPointF> along_grid(std::int64_t v, std::int64_t step) const
+    {
+        const QPointF start = vertex(v);
+        QPointF at = start;
+        double left = reach_;
+        for (int hops = 0; hops < 64 && left > 0; ++hops) {
+            const std::int64_t next = v + step;
+            if (next < 0 || next >= static_cast<std::int64_t>(pr_.vx.size()))
+                break;
+            // Stay on the same row or column of the same surface.
+            if (step == 1 || step == -1 ? mesh_.row_of(v) != mesh_.row_of(next)
+                                        : mesh_.surface_at(v) != mesh_.surface_at(next))
+                break;
+            const QPointF to = vertex(next);
+            const double len = std::hypot(to.x() - at.x(), to.y() - at.y());
+            if (!std::isfinite(len))
+                break;
+            if (len >= left) {
+                at += (to - at) * (left / len);
+                break;
+            }
+            at = to;
+            left -= len;
+            v = next;
+        }
+        if (at == start)
+            return std::nullopt;
+        return at - start;
+    }
+
+    // Whether the cell across (dr, dc) from `id` shows and is painted after `painted`.
+    bool later(std::uint32_t id, int dr, int dc, std::int32_t painted) const
+    {
+        const std::int32_t other = mesh_.neighbour(id, dr, dc);
+        return other >= 0 && order_of_[static_cast<size_t>(other)] > painted;
+    }
+
+private:
+    const SolidMesh& mesh_;
+    const Projection& pr_;
+    const std::vector<std::int32_t>& order_of_;
+    double reach_;
+};
+
+// A run's outline, its corners moved under the later cells beside it: its
+// lower row of vertices left to right, then its upper row right to left.
+void add_run_shape(ShapeCells& out, const SolidMesh& mesh, const Run& run, const Underlap& under)
+{
+    const std::int64_t stride = mesh.cells[run.first].stride;
+    std::vector<std::uint32_t> cells;
+    for (std::uint32_t c = run.first;; c = static_cast<std::uint32_t>(mesh.neighbour(c, 0, 1))) {
+        cells.push_back(c);
+        if (c == run.last)
+            break;
+    }
+    const size_t m = cells.size();
+    std::vector<QPointF> lower(m + 1), upper(m + 1), lower_move(m + 1), upper_move(m + 1);
+    for (size_t i = 0; i <= m; ++i) {
+        const std::int64_t v = mesh.cells[cells[std::min(i, m - 1)]].v00 + (i == m ? 1 : 0);
+        lower[i] = under.vertex(v);
+        upper[i] = under.vertex(v + stride);
+    }
+    // Under the rows beside the run: a vertex moves with either cell it belongs to.
+    for (size_t i = 0; i < m; ++i) {
+        const std::int64_t v = mesh.cells[cells[i]].v00;
+        for (const auto& [dr, moves, from] : {std::tuple{-1, &lower_move, v}, std::tuple{1, &upper_move, v + stride}}) {
+            if (!under.later(cells[i], dr, 0, run.painted))
+                continue;
+            for (size_t k = i; k <= i + 1; ++k)
+                if (const auto d = under.along_grid(from + static_cast<std::int64_t>(k - i), dr * stride))
+                    (*moves)[k] = *d;
+        }
+    }
+    // Under the cells beyond its two ends; a corner that cannot move (a
+    // grid line without length) moves with the other corner of its end.
+    for (const auto& [dc, k, v] : {std::tuple{-1, size_t{0}, std::int64_t{mesh.cells[run.first].v00}},
+                                   std::tuple{1, m, std::int64_t{mesh.cells[run.last].v00 + 1}}}) {
+        if (!under.later(dc < 0 ? run.first : run.last, 0, dc, run.painted))
+            continue;
+        auto a = under.along_grid(v, dc), b = under.along_grid(v + stride, dc);
+        if (!a)
+            a = b;
+        if (!b)
+            b = a;
+        if (a) {
+            lower_move[k] += *a;
+            upper_move[k] += *b;
+        }
+    }
+    for (size_t i = 0; i <= m; ++i)
+        out.points.push_back(lower[i] + lower_move[i]);
+    for (size_t i = m + 1; i-- > 0;)
+        out.points.push_back(upper[i] + upper_move[i]);
+    out.start.push_back(static_cast<std::uint32_t>(out.points.size()));
+    out.colour.push_back(mesh.colours[run.first]);
+}
 
 // The cells that show in the 3-D box, as the shapes a vector file gets, in
 // painting order. At the largest settings only about one cell in ten shows:
@@ -278,157 +459,16 @@ ShapeCells showing_cells(const SolidMesh& mesh, const Projection& pr, const Scre
                          double dpi)
 {
     ShapeCells out;
-    const double s = kShowingSamplesPerInch / dpi; // samples per device px of the layout
-    const double w = std::ceil(box.width() * s), h = std::ceil(box.height() * s);
-    if (!(w >= 1 && h >= 1 && w < 1e5 && h < 1e5) || !(map.k > 0))
+    std::optional<ShowingOrder> showing = showing_order(mesh, pr, map, box, dpi);
+    if (!showing)
         return out;
-    const PlaneToPixels to_samples{static_cast<float>(s * map.k), static_cast<float>(s * (map.x0 - box.left())),
-                                   static_cast<float>(-s * map.k), static_cast<float>(s * (map.y0 - box.top()))};
-    const CellVisibility seen = visible_cells(pr.quads, to_samples, QSize(static_cast<int>(w), static_cast<int>(h)));
-
-    // Per mesh cell: where it is painted (-1: not at all) and whether no
-    // later cell lies over it.
-    std::vector<std::int32_t> order_of(mesh.cells.size(), -1);
-    std::vector<bool> clear(mesh.cells.size(), false);
-    for (size_t n = 0; n < pr.quads.size(); ++n)
-        if (seen.shown[n] > 0) {
-            order_of[pr.ids[n]] = static_cast<std::int32_t>(n);
-            clear[pr.ids[n]] = seen.shown[n] == seen.covered[n];
-        }
-
-    // Runs along rows: first and last cell, painted with the last of them.
-    struct Run {
-        std::uint32_t first = 0, last = 0;
-        std::int32_t painted = -1;
-    };
-    std::vector<Run> runs;
-    std::vector<std::int32_t> run_of(mesh.cells.size(), -1);
-    const auto joins = [&](std::uint32_t a, std::int32_t b) {
-        return b >= 0 && order_of[static_cast<size_t>(b)] >= 0 && clear[a] && clear[static_cast<size_t>(b)] &&
-            mesh.colours[a] == mesh.colours[static_cast<size_t>(b)];
-    };
+    const Runs runs = row_runs(mesh, pr, *showing);
+    const Underlap under(mesh, pr, showing->order_of, kUnderlapIn * dpi / map.k); // reach on the projection plane
     for (size_t n = 0; n < pr.quads.size(); ++n) {
-        const std::uint32_t id = pr.ids[n];
-        if (order_of[id] < 0 || run_of[id] >= 0)
-            continue;
-        std::uint32_t first = id, last = id;
-        for (std::int32_t left = mesh.neighbour(first, 0, -1);
-             joins(first, left) && run_of[static_cast<size_t>(left)] < 0; left = mesh.neighbour(first, 0, -1))
-            first = static_cast<std::uint32_t>(left);
-        for (std::int32_t right = mesh.neighbour(last, 0, 1);
-             joins(last, right) && run_of[static_cast<size_t>(right)] < 0; right = mesh.neighbour(last, 0, 1))
-            last = static_cast<std::uint32_t>(right);
-        Run run{first, last, -1};
-        const auto index = static_cast<std::int32_t>(runs.size());
-        for (std::uint32_t c = first;; c = static_cast<std::uint32_t>(mesh.neighbour(c, 0, 1))) {
-            run_of[c] = index;
-            run.painted = std::max(run.painted, order_of[c]);
-            if (c == last)
-                break;
-        }
-        runs.push_back(run);
-    }
-    // A cell of a run is painted where its run is.
-    for (size_t id = 0; id < mesh.cells.size(); ++id)
-        if (run_of[id] >= 0)
-            order_of[id] = runs[static_cast<size_t>(run_of[id])].painted;
-
-    const double reach = kUnderlapIn * dpi / map.k; // on the projection plane
-    const auto vertex = [&](std::int64_t v) {
-        return QPointF(pr.vx[static_cast<size_t>(v)], pr.vy[static_cast<size_t>(v)]);
-    };
-    // The way from vertex v along its grid line (step: 1 along a row, the
-    // stride along a column) for `reach`, through as many cells as that
-    // takes; none when the line does not go on.
-    const auto along_grid = [&](std::int64_t v, std::int64_t step) -> std::optional<QPointF> {
-        const QPointF start = vertex(v);
-        QPointF at = start;
-        double left = reach;
-        for (int hops = 0; hops < 64 && left > 0; ++hops) {
-            const std::int64_t next = v + step;
-            if (next < 0 || next >= static_cast<std::int64_t>(pr.vx.size()))
-                break;
-            // Stay on the same row or column of the same surface.
-            if (step == 1 || step == -1 ? mesh.row_of(v) != mesh.row_of(next)
-                                        : mesh.surface_at(v) != mesh.surface_at(next))
-                break;
-            const QPointF to = vertex(next);
-            const double len = std::hypot(to.x() - at.x(), to.y() - at.y());
-            if (!std::isfinite(len))
-                break;
-            if (len >= left) {
-                at += (to - at) * (left / len);
-                break;
-            }
-            at = to;
-            left -= len;
-            v = next;
-        }
-        if (at == start)
-            return std::nullopt;
-        return at - start;
-    };
-    // Whether the cell across (dr, dc) from `id` shows and is painted after `painted`.
-    const auto later = [&](std::uint32_t id, int dr, int dc, std::int32_t painted) {
-        const std::int32_t other = mesh.neighbour(id, dr, dc);
-        return other >= 0 && order_of[static_cast<size_t>(other)] > painted;
-    };
-
-    for (size_t n = 0; n < pr.quads.size(); ++n) {
-        const std::int32_t r = run_of[pr.ids[n]];
-        if (r < 0 || runs[static_cast<size_t>(r)].painted != static_cast<std::int32_t>(n))
+        const std::int32_t r = runs.run_of[pr.ids[n]];
+        if (r < 0 || runs.runs[static_cast<size_t>(r)].painted != static_cast<std::int32_t>(n))
             continue; // not showing, or painted with its run later
-        const Run& run = runs[static_cast<size_t>(r)];
-        const std::int64_t stride = mesh.cells[run.first].stride;
-        // The run's outline: its lower row of vertices left to right, then
-        // its upper row right to left.
-        std::vector<std::uint32_t> cells;
-        for (std::uint32_t c = run.first;; c = static_cast<std::uint32_t>(mesh.neighbour(c, 0, 1))) {
-            cells.push_back(c);
-            if (c == run.last)
-                break;
-        }
-        const size_t m = cells.size();
-        std::vector<QPointF> lower(m + 1), upper(m + 1), lower_move(m + 1), upper_move(m + 1);
-        for (size_t i = 0; i <= m; ++i) {
-            const std::int64_t v = mesh.cells[cells[std::min(i, m - 1)]].v00 + (i == m ? 1 : 0);
-            lower[i] = vertex(v);
-            upper[i] = vertex(v + stride);
-        }
-        // Under the rows beside the run: a vertex moves with either cell it belongs to.
-        for (size_t i = 0; i < m; ++i) {
-            const std::int64_t v = mesh.cells[cells[i]].v00;
-            for (const auto& [dr, moves, from] :
-                 {std::tuple{-1, &lower_move, v}, std::tuple{1, &upper_move, v + stride}}) {
-                if (!later(cells[i], dr, 0, run.painted))
-                    continue;
-                for (size_t k = i; k <= i + 1; ++k)
-                    if (const auto d = along_grid(from + static_cast<std::int64_t>(k - i), dr * stride))
-                        (*moves)[k] = *d;
-            }
-        }
-        // Under the cells beyond its two ends; a corner that cannot move (a
-        // grid line without length) moves with the other corner of its end.
-        for (const auto& [dc, k, v] : {std::tuple{-1, size_t{0}, std::int64_t{mesh.cells[run.first].v00}},
-                                       std::tuple{1, m, std::int64_t{mesh.cells[run.last].v00 + 1}}}) {
-            if (!later(dc < 0 ? run.first : run.last, 0, dc, run.painted))
-                continue;
-            auto a = along_grid(v, dc), b = along_grid(v + stride, dc);
-            if (!a)
-                a = b;
-            if (!b)
-                b = a;
-            if (a) {
-                lower_move[k] += *a;
-                upper_move[k] += *b;
-            }
-        }
-        for (size_t i = 0; i <= m; ++i)
-            out.points.push_back(lower[i] + lower_move[i]);
-        for (size_t i = m + 1; i-- > 0;)
-            out.points.push_back(upper[i] + upper_move[i]);
-        out.start.push_back(static_cast<std::uint32_t>(out.points.size()));
-        out.colour.push_back(mesh.colours[run.first]);
+        add_run_shape(out, mesh, runs.runs[static_cast<size_t>(r)], under);
     }
     return out;
 }
@@ -458,7 +498,7 @@ void paint_cell_pixels(QPainter& painter, const Projection& pr, const ScreenMap&
                        const QRectF& canvas, std::optional<CellLayer>& layer)
 {
     const QTransform T = painter.deviceTransform();
-    const bool device_res = T.type() <= QTransform::TxScale && T.m11() > 0 && T.m11() == T.m22();
+    const bool device_res = on_pixel_grid(T);
     const double ratio = device_res ? T.m11() : 1.0;
     const double tx = device_res ? T.dx() : 0.0, ty = device_res ? T.dy() : 0.0;
     const auto to_dev = [&](const QRectF& r) {
@@ -490,7 +530,7 @@ void paint_cell_pixels(QPainter& painter, const Projection& pr, const ScreenMap&
 }
 
 // Panes, then per axis its line, name, scale text, grid, ticks and tick labels.
-void draw_decorations(QPainter& painter, const SolidLayout& L, const PlotStyle& style, TextOutput output)
+void draw_decorations(QPainter& painter, const SolidLayout& L, const PlotStyle& style, const PaintTarget& target)
 {
     const double s = L.px_per_pt;
     const PlotStyle::Solid& solid = style.solid;
@@ -508,7 +548,7 @@ void draw_decorations(QPainter& painter, const SolidLayout& L, const PlotStyle& 
     const auto text_colour = to_qcolor(style.text);
     const auto draw = [&](const std::optional<PlacedText>& t) {
         if (t && text_colour)
-            draw_text(painter, *t, *text_colour, output);
+            draw_text(painter, *t, *text_colour, target);
     };
     for (const SolidAxisMarks& A : L.axes) {
         if (axis_pen) {
@@ -570,8 +610,13 @@ const SolidLayout* SolidArea::layout(const QRectF& canvas, double dpi, const Vie
     return cache_->layout ? &*cache_->layout : nullptr;
 }
 
+void SolidArea::paint(QPainter& painter, const QRectF& canvas_px, double dpi, const View3D& view) const
+{
+    paint(painter, canvas_px, dpi, view, paint_target(painter));
+}
+
 void SolidArea::paint(QPainter& painter, const QRectF& canvas_px, double dpi, const View3D& view,
-                      TextOutput text_output) const
+                      const PaintTarget& target) const
 {
     const SolidLayout* L = layout(canvas_px, dpi, view);
     if (!L)
@@ -579,10 +624,10 @@ void SolidArea::paint(QPainter& painter, const QRectF& canvas_px, double dpi, co
     const SavedPainterState saved(painter);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
-    draw_decorations(painter, *L, style_, text_output);
+    draw_decorations(painter, *L, style_, target);
     const Projection& pr = cache_->projection_for(*mesh_, view);
     if (!pr.quads.empty()) {
-        if (vector_target(painter)) {
+        if (!target.pixels()) {
             const ScreenMap map = L->screen();
             const ShapeCells::Key key{view, map.x0, map.y0, map.k, L->box, dpi};
             if (!cache_->shapes || !(cache_->shapes->key == key)) {
@@ -594,7 +639,7 @@ void SolidArea::paint(QPainter& painter, const QRectF& canvas_px, double dpi, co
             paint_cell_pixels(painter, pr, L->screen(), L->box, canvas_px, cache_->layer);
     }
     if (const auto colour = to_qcolor(style_.text); colour && L->title)
-        draw_text(painter, *L->title, *colour, text_output);
+        draw_text(painter, *L->title, *colour, target);
 }
 
 QRectF SolidArea::drawn_bounds(const QRectF& canvas_px, double dpi, const View3D& view) const

@@ -15,6 +15,7 @@
 #include <QRectF>
 
 #include "figure/figure.h"
+#include "plot/paint_target.h"
 #include "plot/solid_geometry.h"
 #include "plot/style.h"
 #include "plot/text.h"
@@ -35,9 +36,13 @@ public:
     SolidArea(const SolidArea&) = delete;
     SolidArea& operator=(const SolidArea&) = delete;
 
-    // canvas_px: the whole canvas in device pixels (background already painted).
+    // canvas_px: the whole canvas in device pixels (background already
+    // painted). The cells go to a pixel target as pixels, to any other as
+    // shapes (paint_target.h).
     void paint(QPainter& painter, const QRectF& canvas_px, double dpi, const View3D& view,
-               TextOutput text_output = TextOutput::Outlines) const;
+               const PaintTarget& target) const;
+    // For the painter's own target, as paint_target() classifies it.
+    void paint(QPainter& painter, const QRectF& canvas_px, double dpi, const View3D& view) const;
 
     // Box of everything paint() draws, in the same device pixels.
     QRectF drawn_bounds(const QRectF& canvas_px, double dpi, const View3D& view) const;

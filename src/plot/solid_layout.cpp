@@ -6,6 +6,7 @@
 #include <numbers>
 #include <utility>
 
+#include "plot/finite.h"
 #include "plot/ticks.h"
 
 namespace virelle::plot {
@@ -95,11 +96,6 @@ constexpr int kPlanes[6][4] = {{0, 3, 7, 4}, {1, 2, 6, 5}, {0, 1, 5, 4}, {3, 2, 
 constexpr int kJuggled[3][3] = {{1, 0, 2}, {0, 1, 2}, {0, 2, 1}};
 // Direction of the tick marks of each axis.
 constexpr int kTickDir[3] = {1, 0, 0};
-
-bool finite(const QRectF& r)
-{
-    return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) && std::isfinite(r.height());
-}
 
 // Angle folded into (-90, 90] so that text never reads upside down.
 double fold_text_angle(double deg)

@@ -10,7 +10,6 @@
 #include <QFont>
 #include <QHash>
 #include <QPaintDevice>
-#include <QPaintEngine>
 #include <QPainter>
 
 namespace virelle::plot {
@@ -163,23 +162,11 @@ std::optional<PlacedText> place_text(const TextSpec& spec)
     return t;
 }
 
-TextOutput text_output_for(const QPainter& painter, bool text_as_paths)
-{
-    const QPaintEngine* engine = painter.paintEngine();
-    if (text_as_paths || !engine)
-        return TextOutput::Outlines;
-    switch (engine->type()) {
-    case QPaintEngine::Pdf:
-    case QPaintEngine::SVG: return TextOutput::Text;
-    default: return TextOutput::Outlines;
-    }
-}
-
-void draw_text(QPainter& painter, const PlacedText& text, const QColor& colour, TextOutput output)
+void draw_text(QPainter& painter, const PlacedText& text, const QColor& colour, const PaintTarget& target)
 {
     const QPaintDevice* device = painter.device();
     const int device_dpi = device ? device->logicalDpiY() : 0;
-    if (output == TextOutput::Outlines || device_dpi <= 0) {
+    if (target.text == TextOutput::Outlines || device_dpi <= 0) {
         painter.fillPath(text.outline(), colour);
         return;
     }
@@ -188,7 +175,7 @@ void draw_text(QPainter& painter, const PlacedText& text, const QColor& colour, 
     // of a PDF file itself, with advances rounded to whole pixels of the
     // font's size: at the reference size, scaled down, they are those of the
     // outlines.
-    const bool pdf = painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::Pdf;
+    const bool pdf = target.kind == TargetKind::Pdf;
     const double size_px = pdf ? kReferencePx : text.font().size_px;
     QFont f = font_of(text.font().family, text.font().bold);
     f.setPointSizeF(size_px * 72.0 / device_dpi);

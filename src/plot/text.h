@@ -26,6 +26,7 @@
 #include <QTransform>
 
 #include "figure/figure.h"
+#include "plot/paint_target.h"
 
 class QColor;
 class QPainter;
@@ -120,15 +121,11 @@ std::optional<PlacedText> place_text(const TextSpec& spec);
 // measures, so that the first text placed in it does not wait for the font.
 void prepare_font(const QString& family, bool bold);
 
-// Outlines fill the glyphs (pixels, and vector files that ask for outlined
-// fonts); Text hands the device the text itself at the same place and size,
-// so that a PDF or SVG file holds text that can be searched and edited.
-enum class TextOutput { Outlines, Text };
-
-// Text for devices that keep text (PDF, SVG), else outlines.
-TextOutput text_output_for(const QPainter& painter, bool text_as_paths);
-
-void draw_text(QPainter& painter, const PlacedText& text, const QColor& colour, TextOutput output);
+// As the target's TextOutput says: Outlines fill the glyphs (pixels, and
+// vector files that ask for outlined fonts); Text hands the device the text
+// itself at the same place and size, so that a PDF or SVG file holds text
+// that can be searched and edited.
+void draw_text(QPainter& painter, const PlacedText& text, const QColor& colour, const PaintTarget& target);
 
 // Finding room for texts, in device px.
 

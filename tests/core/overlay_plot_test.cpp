@@ -119,7 +119,7 @@ TEST(OverlayMarkers, StampsPaintWhatTheShapesPaint)
             p.setRenderHint(QPainter::Antialiasing, true);
             p.translate(c.shift);
             p.setClipRect(map.area);
-            draw_markers(p, list, map, 100.0 / 72.0, method);
+            draw_markers(p, list, map, 100.0 / 72.0, plot::paint_target(p), method);
             return img;
         };
         const QImage stamped = draw(MarkerMethod::Automatic), shapes_only = draw(MarkerMethod::Shapes);

@@ -8,6 +8,8 @@
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
+#include <QPdfWriter>
+#include <QPicture>
 #include <QSvgGenerator>
 
 #include <gtest/gtest.h>
@@ -15,6 +17,7 @@
 #include "figure/figure.h"
 #include "figure_parts.h"
 #include "plot/figure_renderer.h"
+#include "plot/paint_target.h"
 #include "plot/style.h"
 
 using namespace virelle;
@@ -749,4 +752,42 @@ TEST(FlatFigure, NothingToPaintOnAnEmptyCanvas)
     // A renderer given no figure paints an empty one.
     FigureRenderer none(nullptr);
     EXPECT_FALSE(none.drawn_bounds({2, 2}, 100).isEmpty());
+}
+
+TEST(PaintTarget, EveryDeviceIsClassifiedTheSameForEveryLayer)
+{
+    // Pixels only from the raster engine, with its picture for the raster's
+    // straight write; text as text only in PDF and SVG, and outlines there
+    // when asked for; a recording keeps shapes and gets outlines.
+    QImage image(8, 8, QImage::Format_RGB32);
+    QPicture picture;
+    QBuffer svg_bytes, pdf_bytes;
+    svg_bytes.open(QIODevice::WriteOnly);
+    pdf_bytes.open(QIODevice::WriteOnly);
+    QSvgGenerator svg;
+    svg.setOutputDevice(&svg_bytes);
+    svg.setSize(QSize(8, 8));
+    QPdfWriter pdf(&pdf_bytes);
+    struct Case {
+        const char* name;
+        QPaintDevice* device;
+        TargetKind kind;
+        TextOutput text;
+    };
+    const Case cases[] = {
+        {"image", &image, TargetKind::Pixels, TextOutput::Outlines},
+        {"picture", &picture, TargetKind::Picture, TextOutput::Outlines},
+        {"svg", &svg, TargetKind::Svg, TextOutput::Text},
+        {"pdf", &pdf, TargetKind::Pdf, TextOutput::Text},
+    };
+    for (const Case& c : cases) {
+        QPainter p(c.device);
+        ASSERT_TRUE(p.isActive()) << c.name;
+        const PaintTarget target = paint_target(p);
+        EXPECT_EQ(target.kind, c.kind) << c.name;
+        EXPECT_EQ(target.pixels(), c.kind == TargetKind::Pixels) << c.name;
+        EXPECT_EQ(target.text, c.text) << c.name;
+        EXPECT_EQ(paint_target(p, true).text, TextOutput::Outlines) << c.name;
+        EXPECT_EQ(static_cast<QPaintDevice*>(target.image), c.device == &image ? c.device : nullptr) << c.name;
+    }
 }
