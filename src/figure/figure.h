@@ -275,6 +275,9 @@ struct DiagramFigure {
     Theme theme = Theme::Light;
     std::string title;
     FigureTypography typography;
+    // The family of the texts that name none of their own (wavelength and
+    // overlay labels, the legend); absent: the plotting layer's default.
+    std::optional<std::string> text_family;
     std::variant<FlatPlot, SolidPlot> plot;
 
     // The plot area of that kind; null when the figure is of the other kind.

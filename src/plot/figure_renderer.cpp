@@ -46,9 +46,22 @@ FigureRenderer::FigureRenderer(std::shared_ptr<const DiagramFigure> figure) :
 {
 }
 
+namespace {
+
+// The style with the figure's own family for texts that name none; the view
+// points into the figure, which the renderer keeps.
+PlotStyle with_text_family(PlotStyle style, const DiagramFigure& figure)
+{
+    if (figure.text_family)
+        style.default_family = *figure.text_family;
+    return style;
+}
+
+} // namespace
+
 FigureRenderer::FigureRenderer(std::shared_ptr<const DiagramFigure> figure, const PlotStyle& style) :
-    figure_(figure ? std::move(figure) : std::make_shared<const DiagramFigure>()), style_(style),
-    area_(make_area(*figure_, style_))
+    figure_(figure ? std::move(figure) : std::make_shared<const DiagramFigure>()),
+    style_(with_text_family(style, *figure_)), area_(make_area(*figure_, style_))
 {
 }
 

@@ -14,6 +14,7 @@
 
 #include "diagrams/builders.h"
 #include "diagrams/overlays.h"
+#include "diagrams/typeface.h"
 #include "export/file_store.h"
 #include "export/picture_limits.h"
 #include "export/write_figure.h"
@@ -73,8 +74,9 @@ std::optional<Refusal> FigureWriter::write(const Request& request)
 {
     try {
         start();
-        plot::FigureRenderer renderer(
-            std::make_shared<const DiagramFigure>(build_diagram(request.settings, request.figure_options)));
+        DiagramFigure figure = build_diagram(request.settings, request.figure_options);
+        apply_type(figure, request.type);
+        plot::FigureRenderer renderer(std::make_shared<const DiagramFigure>(std::move(figure)));
         QSizeF size_in(request.width_px / 100.0, request.height_px / 100.0);
         if (request.finished.any()) {
             std::string why;

@@ -94,6 +94,52 @@ std::optional<double> length_in_inches(std::string_view text)
     return std::nullopt;
 }
 
+// --font, --font-size, --font-scale, --title, --no-title.
+std::optional<Refusal> read_type(const QCommandLineParser& parser, Request& request)
+{
+    if (parser.isSet(QStringLiteral("font"))) {
+        const std::string family = argument_bytes(parser.value(QStringLiteral("font")));
+        if (family.empty() || printable(family) != family)
+            return Refusal{kExitUsage, "--font " + in_quotes(family) + ": give a font family's name"};
+        request.type.family = family;
+    }
+    const auto real_within = [&](const char* name, double lo, double hi) -> std::variant<double, Refusal> {
+        const std::string v = argument_bytes(parser.value(QString::fromLatin1(name)));
+        const auto r = read_real_field("", v);
+        if (!r.ok || !(r.value >= lo && r.value <= hi)) {
+            char range[64];
+            std::snprintf(range, sizeof range, "a number from %g to %g", lo, hi);
+            return Refusal{kExitUsage, "--" + std::string(name) + " " + in_quotes(v) + ": give " + range};
+        }
+        return r.value;
+    };
+    if (parser.isSet(QStringLiteral("font-size"))) {
+        const auto v = real_within("font-size", 4, 40);
+        if (const auto* refusal = std::get_if<Refusal>(&v))
+            return *refusal;
+        request.type.scale = std::get<double>(v) / kTickLabelPt;
+    }
+    if (parser.isSet(QStringLiteral("font-scale"))) {
+        const auto v = real_within("font-scale", 0.25, 4);
+        if (const auto* refusal = std::get_if<Refusal>(&v))
+            return *refusal;
+        request.type.scale *= std::get<double>(v);
+    }
+    const bool titled = parser.isSet(QStringLiteral("title"));
+    if (titled && parser.isSet(QStringLiteral("no-title")))
+        return Refusal{kExitUsage, "--title and --no-title: give one or the other"};
+    if (titled) {
+        const std::string title = argument_bytes(parser.value(QStringLiteral("title")));
+        if (printable(title) != title)
+            return Refusal{kExitUsage, "--title " + in_quotes(title) +
+                                           ": a title of printable characters on one line"};
+        request.type.title = title;
+    }
+    if (parser.isSet(QStringLiteral("no-title")))
+        request.type.title = std::string();
+    return std::nullopt;
+}
+
 std::optional<Refusal> read_size_and_dpi(const QCommandLineParser& parser, Request& request)
 {
     if (parser.isSet(QStringLiteral("size"))) {
@@ -376,6 +422,8 @@ std::variant<Request, Refusal> read_request(const QCommandLineParser& parser)
     if (auto refusal = read_output(parser, request))
         return *refusal;
     if (auto refusal = read_size_and_dpi(parser, request))
+        return *refusal;
+    if (auto refusal = read_type(parser, request))
         return *refusal;
     request.text_as_paths = parser.isSet(QStringLiteral("text-as-paths"));
     request.force = parser.isSet(QStringLiteral("force"));

@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "diagrams/figure_options.h"
+#include "diagrams/typeface.h"
 #include "export/file_formats.h"
 #include "export/write_figure.h"
 #include "settings/diagram_settings.h"
@@ -35,6 +36,7 @@ struct Request {
     bool text_as_paths = false;
     bool force = false; // replace a read-only file
     FigureOptions figure_options; // overlays of the chromaticity diagrams
+    TypeChoice type; // --font, --font-size, --font-scale, --title, --no-title
 };
 
 // Why a run does not go ahead, and the exit status that says so.
