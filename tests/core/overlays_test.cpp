@@ -26,6 +26,7 @@
 #include "finite_figure.h"
 #include "plot/figure_renderer.h"
 #include "settings/diagram_system.h"
+#include "support/settings_fixtures.h"
 
 using namespace virelle;
 using virelle::testing::flat_plot;
@@ -56,10 +57,7 @@ PointF in_diagram(const Diagram& d, double x, double y)
 
 DiagramSettings small_settings(int code)
 {
-    DiagramSettings s;
-    s.System_No = code;
-    s.xy_resolution = s.uv_resolution = 60;
-    return s;
+    return virelle::testing::small_settings(code, 60);
 }
 
 QImage paint(const plot::FigureRenderer& r, double dpi)
@@ -420,8 +418,7 @@ TEST(Overlays, LeaveEveryOtherFigureAsItsBuilderMadeIt)
     everything.overlays.white_points = {"D65"};
     everything.overlays.planckian = everything.overlays.macadam = true;
     for (const DiagramSystem& sys : diagram_systems()) {
-        DiagramSettings s = small_settings(sys.code);
-        s.usvs_resolution = s.ab_resolution = s.HS_resolution = 60;
+        const DiagramSettings s = small_settings(sys.code);
         const bool chromaticity = overlay_plane(sys.code).has_value();
         EXPECT_EQ(chromaticity, sys.code == 1 || sys.code == 3);
         const plot::FigureRenderer built(std::make_shared<const DiagramFigure>(builder_for(sys.code)(s)));

@@ -18,6 +18,7 @@
 #include "diagrams/theme.h"
 #include "figure_parts.h"
 #include "plot/style.h"
+#include "support/settings_fixtures.h"
 
 using namespace virelle;
 using virelle::testing::flat_plot;
@@ -26,10 +27,7 @@ namespace {
 
 DiagramSettings small(int code, int n = 200)
 {
-    DiagramSettings s;
-    s.System_No = code;
-    s.xy_resolution = s.uv_resolution = s.usvs_resolution = s.ab_resolution = s.HS_resolution = n;
-    return s;
+    return virelle::testing::small_settings(code, n);
 }
 
 ReadoutSource source_for(const DiagramSettings& s, const FigureOptions& o = {})

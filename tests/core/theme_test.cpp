@@ -21,6 +21,7 @@
 #include "plot/figure_renderer.h"
 #include "plot/style.h"
 #include "settings/diagram_system.h"
+#include "support/settings_fixtures.h"
 
 using namespace virelle;
 using virelle::testing::flat_plot;
@@ -32,11 +33,7 @@ constexpr double kDpi = 100;
 
 DiagramSettings small(int code, int n = 80)
 {
-    DiagramSettings s;
-    s.System_No = code;
-    s.xy_resolution = s.uv_resolution = s.usvs_resolution = s.ab_resolution = s.HS_resolution = n;
-    s.theta_resolution = s.r_resolution = s.z_resolution = 10;
-    return s;
+    return virelle::testing::small_settings(code, n, 10);
 }
 
 FigureOptions themed(Theme theme, Observer observer = Observer::CIE1931_2)

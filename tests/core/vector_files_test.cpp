@@ -21,6 +21,7 @@
 #include "figure_parts.h"
 #include "plot/figure_renderer.h"
 #include "settings/diagram_system.h"
+#include "support/settings_fixtures.h"
 
 using namespace virelle;
 using exporting::ExportOptions;
@@ -51,11 +52,10 @@ bool run(const QString& tool, const QStringList& args, QString* out = nullptr)
 
 DiagramSettings quick_settings()
 {
-    DiagramSettings s;
-    s.xy_resolution = s.uv_resolution = s.usvs_resolution = s.ab_resolution = 90;
-    s.HS_resolution = 91;
-    s.theta_resolution = 24;
-    s.r_resolution = s.z_resolution = 10;
+    using namespace virelle::testing;
+    DiagramSettings s = small_settings(1, 90);
+    set_resolutions(s, system_named("hsv2d"), {91});
+    set_resolutions(s, system_named("hsv3d"), {24, 10}); // hues, then saturations and values
     return s;
 }
 

@@ -20,6 +20,7 @@
 #include "export/write_figure.h"
 #include "plot/figure_renderer.h"
 #include "settings/diagram_system.h"
+#include "support/settings_fixtures.h"
 
 using namespace virelle;
 using exporting::ExportOptions;
@@ -32,11 +33,10 @@ const QSizeF kCanvasIn(6.3, 6.3);
 // Small rasters and solids: the texts are what is under test.
 DiagramSettings quick_settings()
 {
-    DiagramSettings s;
-    s.xy_resolution = s.uv_resolution = s.usvs_resolution = s.ab_resolution = 40;
-    s.HS_resolution = 41;
-    s.theta_resolution = 24;
-    s.r_resolution = s.z_resolution = 10;
+    using namespace virelle::testing;
+    DiagramSettings s = small_settings(1, 40);
+    set_resolutions(s, system_named("hsv2d"), {41});
+    set_resolutions(s, system_named("hsv3d"), {24, 10}); // hues, then saturations and values
     return s;
 }
 
