@@ -22,6 +22,7 @@
 #include "app/overlay_menu.h"
 #include "app/retry_loop.h"
 #include "settings/diagram_system.h"
+#include "support/settings_fixtures.h"
 
 using namespace virelle;
 
@@ -29,10 +30,7 @@ namespace {
 
 DiagramSettings small(int code)
 {
-    DiagramSettings s;
-    s.System_No = code;
-    s.xy_resolution = s.usvs_resolution = s.uv_resolution = s.ab_resolution = s.HS_resolution = 40;
-    return s;
+    return virelle::testing::small_settings(code, 40);
 }
 
 QImage grab_canvas(DiagramWindow& w)

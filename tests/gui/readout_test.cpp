@@ -28,6 +28,7 @@
 #include "diagrams/readout.h"
 #include "diagrams/theme.h"
 #include "settings/diagram_system.h"
+#include "support/settings_fixtures.h"
 
 using namespace virelle;
 
@@ -35,11 +36,7 @@ namespace {
 
 DiagramSettings small(int code)
 {
-    DiagramSettings s;
-    s.System_No = code;
-    s.xy_resolution = s.usvs_resolution = s.uv_resolution = s.ab_resolution = s.HS_resolution = 60;
-    s.theta_resolution = s.r_resolution = s.z_resolution = 10;
-    return s;
+    return virelle::testing::small_settings(code, 60, 10);
 }
 
 void move_to(QWidget* w, QPointF at)
@@ -282,7 +279,7 @@ TEST(ReadoutWindow, DarkThemeFromTheMenuOnEverySystem)
 TEST(ReadoutWindow, ObserverFromTheMenu)
 {
     DiagramSettings s = small(1);
-    s.xy_resolution = 400; // fine enough that (0.075, 0.825) lies between the two loci
+    virelle::testing::set_resolutions(s, 400); // fine enough that (0.075, 0.825) lies between the two loci
     FigureOptions options;
     DiagramWindow w(s, build_figure(s));
     w.offer_overlays(s, options);

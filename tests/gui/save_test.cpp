@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -34,6 +35,7 @@
 #include "app/figure_canvas.h"
 #include "diagrams/builders.h"
 #include "settings/diagram_settings.h"
+#include "support/settings_fixtures.h"
 
 using namespace virelle;
 
@@ -41,9 +43,7 @@ namespace {
 
 std::shared_ptr<const DiagramFigure> small_yxy()
 {
-    DiagramSettings s;
-    s.xy_resolution = 50;
-    return std::make_shared<const DiagramFigure>(build_Yxy_diagram(s));
+    return std::make_shared<const DiagramFigure>(build_Yxy_diagram(virelle::testing::small_settings(1, 50)));
 }
 
 // Answers the real dialog as a user pressing "Save" would, in dir: with the
@@ -569,9 +569,10 @@ using virelle::testing::colourful;
         std::fprintf(stderr, "%s\n", why);
         std::_Exit(1);
     };
+    // The cylinder at its finest: every resolution at its upper bound.
     DiagramSettings s;
-    s.theta_resolution = 180;
-    s.r_resolution = s.z_resolution = 50;
+    virelle::testing::set_resolutions(s, virelle::testing::system_named("hsv3d"),
+                                      {std::numeric_limits<IntParam>::max()});
     DiagramWindow w(s, std::make_shared<const DiagramFigure>(build_HSV_cylinder(s)));
     QTemporaryDir dir;
     w.resize(6000, 6000); // the cells alone would take about 100 MB
