@@ -31,6 +31,11 @@ inline std::string read_file(const std::string& path)
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size() && f.flush();
 }
 
+[[nodiscard]] inline bool write_file(const std::string& path, const QByteArray& bytes)
+{
+    return write_file(QString::fromStdString(path), bytes);
+}
+
 // The names of a folder's files, hidden ones and those of no ordinary kind
 // (a pipe, a broken link) included, by name: what a run left behind.
 inline QStringList files_in(const QString& dir)
