@@ -22,6 +22,7 @@
 #include "app/overlay_menu.h"
 #include "app/retry_loop.h"
 #include "settings/diagram_system.h"
+#include "support/file_helpers.h"
 #include "support/settings_fixtures.h"
 
 using namespace virelle;
@@ -57,11 +58,10 @@ size_t markers_in(const DiagramFigure& f)
     return n;
 }
 
-QString write_file(const QTemporaryDir& dir, const char* name, const QByteArray& text)
+// The path of a file written in dir.
+QString written_file(const QTemporaryDir& dir, const char* name, const QByteArray& text)
 {
-    QFile f(dir.filePath(name));
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(text);
+    EXPECT_TRUE(virelle::testing::write_file(dir.filePath(name), text)) << name;
     return dir.filePath(name);
 }
 
@@ -185,8 +185,8 @@ TEST(OverlayMenu, AnEntryRedrawsAtOnce)
 TEST(OverlayMenu, SamplePointsLoadAndClear)
 {
     QTemporaryDir dir;
-    const QString good = write_file(dir, "lamps.csv", "x,y,label,marker\n0.45,0.41,A lamp,s\n0.31,0.33,,o\n");
-    const QString bad = write_file(dir, "bad.csv", "x,y\n0.3,0.3\n0.31,abc\n");
+    const QString good = written_file(dir, "lamps.csv", "x,y,label,marker\n0.45,0.41,A lamp,s\n0.31,0.33,,o\n");
+    const QString bad = written_file(dir, "bad.csv", "x,y\n0.3,0.3\n0.31,abc\n");
     DiagramSettings s = small(1);
     FigureOptions options;
     DiagramWindow w(s, build_figure(s));
