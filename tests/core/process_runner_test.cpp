@@ -27,7 +27,7 @@ using virelle::testing::write_file;
 
 namespace {
 
-Command shell(const QString& script)
+Command shell_command(const QString& script)
 {
     return command(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script});
 }
@@ -49,7 +49,7 @@ TEST(ProcessRunner, TellsHowAProgramEndedAndWhatItWrote)
         {"kill -KILL $$", true, -1, SIGKILL, "", ""},
     };
     for (const Case& c : cases) {
-        const RunResult r = run(shell(QString::fromLatin1(c.script)));
+        const RunResult r = run(shell_command(QString::fromLatin1(c.script)));
         EXPECT_TRUE(r.started) << c.script;
         EXPECT_EQ(r.ended, c.ended) << c.script;
         EXPECT_EQ(r.status, c.status) << c.script;
@@ -67,7 +67,7 @@ TEST(ProcessRunner, TellsHowAProgramEndedAndWhatItWrote)
 TEST(ProcessRunner, GivesInputEnvironmentFolderAndLimits)
 {
     QTemporaryDir dir;
-    Command c = shell(QStringLiteral("cat; printf \"[$RUNNER_CHECK]\"; pwd; ulimit -n"));
+    Command c = shell_command(QStringLiteral("cat; printf \"[$RUNNER_CHECK]\"; pwd; ulimit -n"));
     c.input = QByteArray("typed\n");
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("RUNNER_CHECK"), QStringLiteral("set"));
@@ -81,7 +81,7 @@ TEST(ProcessRunner, GivesInputEnvironmentFolderAndLimits)
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, QStringLiteral("typed\n[set]%1\n37\n").arg(QDir(dir.path()).canonicalPath()));
 
-    Command to_file = shell(QStringLiteral("echo kept"));
+    Command to_file = shell_command(QStringLiteral("echo kept"));
     to_file.stdout_file = dir.filePath(QStringLiteral("out.txt"));
     const RunResult written = run(to_file);
     EXPECT_EQ(written.status, 0);
@@ -94,7 +94,7 @@ TEST(ProcessRunner, GivesInputEnvironmentFolderAndLimits)
 // itself meanwhile is said to have.
 TEST(ProcessRunner, EndsWhatRunsPastItsPatience)
 {
-    Command c = shell(QStringLiteral("echo started; exec sleep 30"));
+    Command c = shell_command(QStringLiteral("echo started; exec sleep 30"));
     c.patience_ms = 1000;
     const RunResult r = run(c);
     EXPECT_TRUE(r.started);
@@ -110,7 +110,7 @@ TEST(ProcessRunner, EndsWhatRunsPastItsPatience)
     EXPECT_FALSE(waiting.ended);
     EXPECT_EQ(waiting.out_bytes, QByteArray("started\n"));
 
-    const RunResult stopping = run_until(shell(QStringLiteral("echo done >&2; exit 4")), has_line, 5000);
+    const RunResult stopping = run_until(shell_command(QStringLiteral("echo done >&2; exit 4")), has_line, 5000);
     EXPECT_TRUE(stopping.ended);
     EXPECT_EQ(stopping.status, 4);
     EXPECT_EQ(stopping.err_bytes, QByteArray("done\n"));

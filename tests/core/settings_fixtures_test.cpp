@@ -22,26 +22,27 @@ using virelle::testing::system_named;
 
 namespace {
 
-using Member = IntParam DiagramSettings::*;
-using S = DiagramSettings;
+using ResolutionMember = IntParam DiagramSettings::*;
 
-const Member kFlat[] = {&S::xy_resolution, &S::usvs_resolution, &S::uv_resolution, &S::ab_resolution,
-                        &S::HS_resolution};
-const Member kSolid[] = {&S::theta_resolution, &S::r_resolution, &S::z_resolution};
+const ResolutionMember kFlatResolutions[] = {&DiagramSettings::xy_resolution, &DiagramSettings::usvs_resolution,
+                                             &DiagramSettings::uv_resolution, &DiagramSettings::ab_resolution,
+                                             &DiagramSettings::HS_resolution};
+const ResolutionMember kSolidResolutions[] = {&DiagramSettings::theta_resolution, &DiagramSettings::r_resolution,
+                                              &DiagramSettings::z_resolution};
 
 // The settings with the resolutions put back to the defaults', to compare
 // everything else.
-DiagramSettings without_resolutions(DiagramSettings s)
+DiagramSettings with_default_resolutions(DiagramSettings s)
 {
     const DiagramSettings defaults;
-    for (const Member m : kFlat)
+    for (const ResolutionMember m : kFlatResolutions)
         s.*m = defaults.*m;
-    for (const Member m : kSolid)
+    for (const ResolutionMember m : kSolidResolutions)
         s.*m = defaults.*m;
     return s;
 }
 
-bool same(const DiagramSettings& a, const DiagramSettings& b)
+bool same_settings(const DiagramSettings& a, const DiagramSettings& b)
 {
     for (const ParameterField* f : parameter_fields())
         if (value_of(a, *f) != value_of(b, *f) || a.*f->last != b.*f->last)
@@ -54,13 +55,17 @@ bool same(const DiagramSettings& a, const DiagramSettings& b)
 
 TEST(SettingsFixtures, FindEachSystemsOwnResolutionsInPanelOrder)
 {
-    const std::map<int, std::vector<Member>> expected = {
-        {1, {&S::xy_resolution}}, {2, {&S::usvs_resolution}}, {3, {&S::uv_resolution}},
-        {4, {&S::ab_resolution}}, {5, {&S::HS_resolution}},   {6, {&S::theta_resolution, &S::r_resolution, &S::z_resolution}},
+    const std::map<int, std::vector<ResolutionMember>> expected = {
+        {1, {&DiagramSettings::xy_resolution}},
+        {2, {&DiagramSettings::usvs_resolution}},
+        {3, {&DiagramSettings::uv_resolution}},
+        {4, {&DiagramSettings::ab_resolution}},
+        {5, {&DiagramSettings::HS_resolution}},
+        {6, {&DiagramSettings::theta_resolution, &DiagramSettings::r_resolution, &DiagramSettings::z_resolution}},
     };
     ASSERT_EQ(diagram_systems().size(), expected.size());
     for (const DiagramSystem& sys : diagram_systems()) {
-        std::vector<Member> found;
+        std::vector<ResolutionMember> found;
         for (const ParameterField* f : resolutions_of(sys))
             found.push_back(f->int_value);
         EXPECT_EQ(found, expected.at(sys.code)) << sys.radio_text;
@@ -81,8 +86,7 @@ TEST(SettingsFixtures, SetFlatAndSolidResolutionsWithinTheirBoundsAndNothingElse
     };
     constexpr IntParam kHuge = std::numeric_limits<IntParam>::max();
     const Case cases[] = {
-        {4, 60, 10, 60, 10, 10},
-        {2, 40, std::nullopt, 40, defaults.theta_resolution, defaults.r_resolution},
+        {4, 60, 10, 60, 10, 10},         {2, 40, std::nullopt, 40, defaults.theta_resolution, defaults.r_resolution},
         {6, kHuge, kHuge, 800, 180, 50}, // the upper bounds
         {1, -5, 0, 10, 10, 10}, // the lower bounds
         {5, 91, 24, 91, 24, 24},
@@ -90,14 +94,14 @@ TEST(SettingsFixtures, SetFlatAndSolidResolutionsWithinTheirBoundsAndNothingElse
     for (const Case& c : cases) {
         const DiagramSettings s = small_settings(c.code, c.flat, c.solid);
         EXPECT_EQ(s.System_No, c.code);
-        for (const Member m : kFlat)
+        for (const ResolutionMember m : kFlatResolutions)
             EXPECT_EQ(s.*m, c.want_flat) << c.code;
         EXPECT_EQ(s.theta_resolution, c.want_theta) << c.code;
         EXPECT_EQ(s.r_resolution, c.want_rz) << c.code;
         EXPECT_EQ(s.z_resolution, c.want_rz) << c.code;
-        DiagramSettings rest = without_resolutions(s);
+        DiagramSettings rest = with_default_resolutions(s);
         rest.System_No = defaults.System_No;
-        EXPECT_TRUE(same(rest, defaults)) << c.code;
+        EXPECT_TRUE(same_settings(rest, defaults)) << c.code;
     }
 }
 
@@ -110,9 +114,9 @@ TEST(SettingsFixtures, OneSystemsResolutionsInPanelOrderTheLastRepeated)
     EXPECT_EQ(s.z_resolution, 10);
     set_resolutions(s, system_named("lab"), {33, 99});
     EXPECT_EQ(s.ab_resolution, 33);
-    EXPECT_TRUE(same(without_resolutions(s), DiagramSettings{}));
+    EXPECT_TRUE(same_settings(with_default_resolutions(s), DiagramSettings{}));
     const DiagramSettings before = s;
     set_resolutions(s, system_named("yxy"), {});
-    EXPECT_TRUE(same(s, before));
+    EXPECT_TRUE(same_settings(s, before));
     EXPECT_EQ(s.xy_resolution, before.xy_resolution);
 }

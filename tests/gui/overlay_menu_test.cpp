@@ -26,13 +26,9 @@
 #include "support/settings_fixtures.h"
 
 using namespace virelle;
+using virelle::testing::small_settings;
 
 namespace {
-
-DiagramSettings small(int code)
-{
-    return virelle::testing::small_settings(code, 40);
-}
 
 QImage grab_canvas(DiagramWindow& w)
 {
@@ -74,7 +70,7 @@ QString written_file(const QTemporaryDir& dir, const char* name, const QByteArra
 TEST(OverlayMenu, OnlyTheChromaticityDiagramsHaveIt)
 {
     for (const DiagramSystem& sys : diagram_systems()) {
-        DiagramSettings s = small(sys.code);
+        DiagramSettings s = small_settings(sys.code, 40);
         FigureOptions options;
         DiagramWindow w(s, build_figure(s));
         w.offer_overlays(s, options);
@@ -126,7 +122,7 @@ TEST(OverlayMenu, OnlyTheChromaticityDiagramsHaveIt)
         EXPECT_EQ(w.overlay_menu()->entry("gamut-boundary"), nullptr);
     }
     // A notice in place of a figure has no menu.
-    DiagramSettings s = small(1);
+    DiagramSettings s = small_settings(1, 40);
     s.System_No = 42;
     FigureOptions options;
     DiagramWindow w(s, build_figure(s));
@@ -138,7 +134,7 @@ TEST(OverlayMenu, OnlyTheChromaticityDiagramsHaveIt)
 // again, the figure is the builder's.
 TEST(OverlayMenu, AnEntryRedrawsAtOnce)
 {
-    DiagramSettings s = small(3);
+    DiagramSettings s = small_settings(3, 40);
     FigureOptions options;
     DiagramWindow w(s, build_figure(s));
     w.offer_overlays(s, options);
@@ -187,7 +183,7 @@ TEST(OverlayMenu, SamplePointsLoadAndClear)
     QTemporaryDir dir;
     const QString good = written_file(dir, "lamps.csv", "x,y,label,marker\n0.45,0.41,A lamp,s\n0.31,0.33,,o\n");
     const QString bad = written_file(dir, "bad.csv", "x,y\n0.3,0.3\n0.31,abc\n");
-    DiagramSettings s = small(1);
+    DiagramSettings s = small_settings(1, 40);
     FigureOptions options;
     DiagramWindow w(s, build_figure(s));
     w.offer_overlays(s, options);
@@ -244,7 +240,7 @@ TEST(OverlayMenu, GamutEntriesRedrawAtOnceAndLastForTheRun)
 {
     for (const int code : {4, 2, 1, 3}) {
         const bool plane = code == 2 || code == 4;
-        DiagramSettings s = small(code);
+        DiagramSettings s = small_settings(code, 40);
         s.bright_Y = 50;
         FigureOptions options;
         DiagramWindow w(s, build_figure(s));
@@ -311,7 +307,7 @@ void click_entry(QMenu& menu, QAction* entry)
 // right click. Other entries close the menu as ever.
 TEST(OverlayMenu, CheckableEntriesToggleWithTheMenuLeftOpen)
 {
-    DiagramSettings s = small(1);
+    DiagramSettings s = small_settings(1, 40);
     FigureOptions options;
     DiagramWindow w(s, build_figure(s));
     w.offer_overlays(s, options);
@@ -368,7 +364,7 @@ TEST(OverlayMenu, CheckableEntriesToggleWithTheMenuLeftOpen)
     EXPECT_FALSE(menu.isVisible());
 
     // The planes' menu too.
-    DiagramSettings lab = small(4);
+    DiagramSettings lab = small_settings(4, 40);
     FigureOptions lab_options;
     DiagramWindow plane(lab, build_figure(lab));
     plane.offer_overlays(lab, lab_options);

@@ -111,7 +111,8 @@ inline RunResult run(const Command& c)
 // err) holds (or the patience runs out), given settle_ms more to show
 // whether it stops after all, then ended. `ended` tells whether it stopped
 // by itself; the output is all it wrote until then.
-inline RunResult run_until(const Command& c, const std::function<bool(const QByteArray& out, const QByteArray& err)>& enough,
+inline RunResult run_until(const Command& c,
+                           const std::function<bool(const QByteArray& out, const QByteArray& err)>& enough,
                            int settle_ms = 1000)
 {
     QProcess p;
