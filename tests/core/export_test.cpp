@@ -11,16 +11,16 @@
 
 #include <gtest/gtest.h>
 
-#include "figure/figure.h"
 #include "export/write_figure.h"
+#include "figure/figure.h"
 #include "figure_parts.h"
 #include "plot/figure_renderer.h"
 #include "support/file_helpers.h"
 
 using namespace virelle;
 using virelle::exporting::write_figure;
-using virelle::testing::flat_plot;
 using virelle::testing::files_in;
+using virelle::testing::flat_plot;
 using virelle::testing::read_file;
 using virelle::testing::write_file;
 

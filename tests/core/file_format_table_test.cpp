@@ -185,7 +185,7 @@ TEST(FileFormatTable, TheCommandLineReadsEveryFormatOfTheTable)
             // A file name with the same format's extension agrees; the
             // extension's letter case does not matter.
             const RunResult agree = render({"hsv2d", "--size", "50x50", "--dpi", "20", "--format", typed, "-o",
-                                          dir.filePath("no/such/x." + typed.toUpper())});
+                                            dir.filePath("no/such/x." + typed.toUpper())});
             EXPECT_EQ(agree.status, 1) << "read, then not written: " << agree.err.toStdString();
         }
         // Another format's extension does not agree, and nothing is written.
@@ -202,8 +202,8 @@ TEST(FileFormatTable, TheCommandLineReadsEveryFormatOfTheTable)
     EXPECT_EQ(no_type.status, 2);
     for (const FileFormatRow& row : exporting::file_formats()) {
         EXPECT_TRUE(unknown.err_bytes.contains(QByteArray::fromStdString(text(row.name)))) << unknown.err.toStdString();
-        EXPECT_TRUE(
-            no_type.err_bytes.contains(QByteArray(".").append(row.name.data(), static_cast<qsizetype>(row.name.size()))))
+        EXPECT_TRUE(no_type.err_bytes.contains(
+            QByteArray(".").append(row.name.data(), static_cast<qsizetype>(row.name.size()))))
             << no_type.err.toStdString();
     }
 }

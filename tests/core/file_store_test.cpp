@@ -18,8 +18,8 @@
 #include "export/file_store.h"
 #include "support/file_helpers.h"
 
-using virelle::exporting::store_file;
 using virelle::exporting::kReadOnlyFile;
+using virelle::exporting::store_file;
 using virelle::exporting::target_problem;
 using virelle::testing::entries_in;
 using virelle::testing::read_file;

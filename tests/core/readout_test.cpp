@@ -69,9 +69,12 @@ TEST(Readout, DecimalsTellNeighbouringPixelsApart)
     const ReadoutSource xy = source_for(small_settings(1, 200));
     EXPECT_EQ(flat_readout(xy, {0.3127, 0.329}, {0.00175, 0.00175}).position, "x 0.313  y 0.329");
     EXPECT_EQ(flat_readout(xy, {0.3127, 0.329}, {0.0001, 0.0001}).position, "x 0.3127  y 0.3290");
-    EXPECT_EQ(flat_readout(source_for(small_settings(3, 200)), {0.2, 0.45}, {0.001, 0.001}).position, "u' 0.200  v' 0.450");
-    EXPECT_EQ(flat_readout(source_for(small_settings(2, 200)), {-12.34, 45.6}, {0.3, 0.3}).position, "u* -12.3  v* 45.6");
-    EXPECT_EQ(flat_readout(source_for(small_settings(4, 200)), {0.01, -45.66}, {0.3, 0.3}).position, "a* 0.0  b* -45.7");
+    EXPECT_EQ(flat_readout(source_for(small_settings(3, 200)), {0.2, 0.45}, {0.001, 0.001}).position,
+              "u' 0.200  v' 0.450");
+    EXPECT_EQ(flat_readout(source_for(small_settings(2, 200)), {-12.34, 45.6}, {0.3, 0.3}).position,
+              "u* -12.3  v* 45.6");
+    EXPECT_EQ(flat_readout(source_for(small_settings(4, 200)), {0.01, -45.66}, {0.3, 0.3}).position,
+              "a* 0.0  b* -45.7");
 }
 
 // CCT and Duv of the illuminants' chromaticities, on both diagrams.
@@ -96,7 +99,8 @@ TEST(Readout, CorrelatedColourTemperatureOfD65AndA)
               std::string::npos);
     // Beyond |Duv| 0.05, or below 1000 K: none.
     for (const PointF p : {PointF{0.2, 0.6}, PointF{0.3, 0.2}, PointF{0.70, 0.29}})
-        EXPECT_EQ(flat_readout(source_for(small_settings(1, 200)), p, kFine).temperature, "CCT \u2014") << p.x << "," << p.y;
+        EXPECT_EQ(flat_readout(source_for(small_settings(1, 200)), p, kFine).temperature, "CCT \u2014")
+            << p.x << "," << p.y;
 }
 
 // A point on the line from the observer's D65 to the locus at 520 nm has

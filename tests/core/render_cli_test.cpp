@@ -821,7 +821,8 @@ namespace {
 // The renderer run in the folder cwd with --jobs and the extra arguments: the
 // jobs written to the file jobs_path first, or with jobs_path "-" given on
 // standard input.
-RunResult render_jobs(const QString& cwd, const QString& jobs_path, const QByteArray& jobs, const QStringList& extra = {})
+RunResult render_jobs(const QString& cwd, const QString& jobs_path, const QByteArray& jobs,
+                      const QStringList& extra = {})
 {
     const bool on_stdin = jobs_path == QLatin1String("-");
     if (!on_stdin && !write_file(jobs_path, jobs))
@@ -1040,7 +1041,7 @@ TEST(RenderCli, ByteOrderMarksInNamesAreKept)
     ASSERT_TRUE(write_file(dir.filePath("j" + bom + "k.txt"),
                            QStringLiteral("uv --set uv_resolution=10 --dpi 20 -o 'o%1ut.png'\n").arg(bom).toUtf8()));
     const RunResult with_points = render({"yxy", "--set", "xy_resolution=20", "--dpi", "20", "--points",
-                                        dir.filePath("p" + bom + "q.csv"), "-o", dir.filePath("a.png")});
+                                          dir.filePath("p" + bom + "q.csv"), "-o", dir.filePath("a.png")});
     EXPECT_EQ(with_points.status, 0) << with_points.err.toStdString();
     Command c = command(kRender, {"--jobs", "j" + bom + "k.txt"});
     c.cwd = dir.path();
@@ -1075,7 +1076,7 @@ TEST(RenderCli, OptionsThatTakeOneValueAreRefusedWhenRepeated)
     }
     // Options whose repeats add up still take them.
     const RunResult repeats = render({"yxy", "--set", "xy_resolution=20", "--set", "xy_resolution=30", "--dpi", "20",
-                                    "--gamut", "srgb", "--gamut", "rec2020", "-o", a});
+                                      "--gamut", "srgb", "--gamut", "rec2020", "-o", a});
     EXPECT_EQ(repeats.status, 0) << repeats.err.toStdString();
 }
 
@@ -1104,7 +1105,8 @@ TEST(RenderCli, AReadOnlyFileIsReplacedOnlyWithForce)
 TEST(RenderCli, AFileSizeLimitIsAFailedWriteNotADeath)
 {
     QTemporaryDir dir;
-    ASSERT_TRUE(write_file(dir.filePath("jobs.txt"), "yxy --dpi 200 -o big.png\nyxy --set xy_resolution=10 --dpi 10 -o small.png\n"));
+    ASSERT_TRUE(write_file(dir.filePath("jobs.txt"),
+                           "yxy --dpi 200 -o big.png\nyxy --set xy_resolution=10 --dpi 10 -o small.png\n"));
     for (const QStringList& args : {QStringList{"yxy", "--dpi", "200", "-o", "big.png"}, QStringList{"--jobs", "jobs.txt"}}) {
         Command c = command(kRender, args);
         c.cwd = dir.path();
@@ -1138,7 +1140,9 @@ TEST(RenderCli, AnInterruptedWriteLeavesNoTemporaryFile)
             QTemporaryDir dir;
             QProcess p;
             ASSERT_TRUE(
-                start(p, command(kRender, {"hsv3d", "--dpi", "600", "--size", "1200x1200", "-o", dir.filePath("cylinder.tif")})));
+                start(p,
+                      command(kRender,
+                              {"hsv3d", "--dpi", "600", "--size", "1200x1200", "-o", dir.filePath("cylinder.tif")})));
             const QString temp_prefix = QStringLiteral(".cylinder.tif.");
             while (p.state() == QProcess::Running) {
                 const QStringList files = files_in(dir.path());
@@ -1166,7 +1170,8 @@ TEST(RenderCli, AnInterruptedWriteLeavesNoTemporaryFile)
 TEST(RenderCli, AClosedStandardOutputIsNamed)
 {
     QTemporaryDir dir;
-    const RunResult r = render_from_shell("\"$R\" uv --set uv_resolution=10 --dpi 20 -o - --format png >&-", dir.path());
+    const RunResult r =
+        render_from_shell("\"$R\" uv --set uv_resolution=10 --dpi 20 -o - --format png >&-", dir.path());
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.err.contains("cannot write to standard output: standard output is closed")) << r.err.toStdString();
     EXPECT_TRUE(files_in(dir.path()).isEmpty());
@@ -1232,9 +1237,10 @@ TEST(RenderCli, ParallelJobsOutliveAWorkerThatDies)
 {
     QTemporaryDir dir;
     const QString jobs = dir.filePath("jobs.txt");
-    ASSERT_TRUE(write_file(jobs, "hsv3d --dpi 800 --size 1500x1500 -o slow.png\n"
-                                 "uv --set uv_resolution=10 --dpi 20 -o b.png\n"
-                                 "uv --set uv_resolution=10 --dpi 20 -o c.png\n"));
+    ASSERT_TRUE(write_file(jobs,
+                           "hsv3d --dpi 800 --size 1500x1500 -o slow.png\n"
+                           "uv --set uv_resolution=10 --dpi 20 -o b.png\n"
+                           "uv --set uv_resolution=10 --dpi 20 -o c.png\n"));
     const QString out = dir.filePath("out");
     ASSERT_TRUE(QDir().mkpath(out));
     Command c = command(kRender, {"--jobs", jobs, "--parallel", "2"});

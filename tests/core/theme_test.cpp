@@ -113,7 +113,8 @@ TEST(Theme, MaskedSamplesAreTheOnesTheBuildersMasked)
     }
     for (const int code : {2, 4})
         EXPECT_TRUE(
-            masked_samples(flat_plot(builder_for(code)(small_settings(code, 80, 10))).raster, code, Observer::CIE1931_2).empty());
+            masked_samples(flat_plot(builder_for(code)(small_settings(code, 80, 10))).raster, code, Observer::CIE1931_2)
+                .empty());
 }
 
 // Dark: masked samples take the paper's colour, every other sample keeps

@@ -162,8 +162,8 @@ TEST(VectorText, SvgAndPdfShowTheirLabelsWhereThePngHasThem)
         const QImage png = exporting::render_cropped(*renderer, kCanvasIn, 100);
         const QString svg_png = dir.filePath("svg.png"), pdf_png = dir.filePath("pdf");
         run_tool("rsvg-convert",
-            {"-w", QString::number(png.width()), "-h", QString::number(png.height()), "-b", "white", "-o", svg_png,
-             svg});
+                 {"-w", QString::number(png.width()), "-h", QString::number(png.height()), "-b", "white", "-o", svg_png,
+                  svg});
         run_tool("pdftoppm", {"-r", "100", "-png", "-singlefile", pdf, pdf_png});
 
         const QRectF crop = exporting::crop_box(*renderer, kCanvasIn, 100);

@@ -31,9 +31,9 @@
 #include <gtest/gtest.h>
 
 #include "app/diagram_window.h"
-#include "gui/process_checks.h"
 #include "app/figure_canvas.h"
 #include "diagrams/builders.h"
+#include "gui/process_checks.h"
 #include "settings/diagram_settings.h"
 #include "support/file_helpers.h"
 #include "support/settings_fixtures.h"

@@ -79,7 +79,8 @@ TEST(Startup, UnreadableNoticeStopsBeforeAnyOutput)
     const Case cases[] = {
         {"missing", [](const QString&) {}, "No such file"},
         {"a directory", [](const QString& licence) { ASSERT_TRUE(QDir().mkdir(licence)); }, "Is a directory"},
-        {"not UTF-8", [](const QString& licence) { ASSERT_TRUE(write_file(licence, "MIT License\n\xff\xfe caf\xe9\n")); },
+        {"not UTF-8",
+         [](const QString& licence) { ASSERT_TRUE(write_file(licence, "MIT License\n\xff\xfe caf\xe9\n")); },
          "not valid UTF-8"},
         {"a broken link",
          [](const QString& licence) { ASSERT_TRUE(QFile::link(licence + QStringLiteral(".gone"), licence)); },
@@ -90,7 +91,8 @@ TEST(Startup, UnreadableNoticeStopsBeforeAnyOutput)
         {"a link to /dev/zero",
          [](const QString& licence) { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), licence)); },
          "not a regular file"},
-        {"larger than 1 MiB", [](const QString& licence) { ASSERT_TRUE(write_file(licence, QByteArray(1024 * 1024 + 1, 'a'))); },
+        {"larger than 1 MiB",
+         [](const QString& licence) { ASSERT_TRUE(write_file(licence, QByteArray(1024 * 1024 + 1, 'a'))); },
          "larger than 1 MiB"},
     };
     for (const Case& c : cases) {
@@ -133,9 +135,8 @@ TEST(Startup, NoticeIsWrittenThenTheWindowsOpen)
         program.patience_ms = 20000;
         const QByteArray expected = text + "\n";
         // Nothing more follows while the diagram window waits.
-        const RunResult r = run_until(program, [&](const QByteArray& out, const QByteArray&) {
-            return out.size() >= expected.size();
-        });
+        const RunResult r =
+            run_until(program, [&](const QByteArray& out, const QByteArray&) { return out.size() >= expected.size(); });
         ASSERT_TRUE(r.started) << c.name;
 
         EXPECT_EQ(r.out_bytes, expected) << c.name;
@@ -199,7 +200,8 @@ TEST(Startup, HelpAndVersionNeedNoNoticeAndOpenNoWindow)
         EXPECT_TRUE(r.out_bytes.startsWith(c.starts)) << what << ": " << r.out_bytes.toStdString();
         EXPECT_TRUE(r.err_bytes.isEmpty()) << what << ": " << r.err_bytes.toStdString();
     }
-    EXPECT_EQ(run_to_end(copy.program, cwd.path(), {"--version"}).out_bytes, QByteArray("virelle " VIRELLE_VERSION "\n"));
+    EXPECT_EQ(run_to_end(copy.program, cwd.path(), {"--version"}).out_bytes,
+              QByteArray("virelle " VIRELLE_VERSION "\n"));
 
     // The help says what the program is, that it takes nothing else, and
     // where virelle-render lies when it lies beside the program.
@@ -231,8 +233,7 @@ TEST(Startup, OtherArgumentsAreIgnoredWithANoteAndNeverReachQt)
     program.cwd = cwd.path();
     program.patience_ms = 20000;
     // The windows wait for a user.
-    const RunResult r =
-        run_until(program, [](const QByteArray&, const QByteArray& err) { return err.contains('\n'); });
+    const RunResult r = run_until(program, [](const QByteArray&, const QByteArray& err) { return err.contains('\n'); });
     ASSERT_TRUE(r.started);
     const QByteArray& err = r.err_bytes;
 
