@@ -18,8 +18,10 @@
 #include <unistd.h>
 #include <vector>
 
+#include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
@@ -29,6 +31,9 @@
 
 using namespace virelle;
 using memory::kHugePage;
+using virelle::testing::Command;
+using virelle::testing::command;
+using virelle::testing::run;
 using virelle::testing::run_in_child;
 using virelle::testing::RunResult;
 
@@ -364,11 +369,22 @@ TEST(HeapPages, TheHeapGoesOnFromAHugePage)
                                "the heap's top did not give the stretch's start",
                                "blocks lost what was put in them",
                                "the stretch took no huge page"};
+    // Each check runs in a fresh copy of this program that runs this test
+    // alone: a heap that earlier tests have used (here, and so in a fork of
+    // this process) may hold free blocks, on which the arrangement rightly
+    // gives up.
+    if (const char* asked = std::getenv("VIRELLE_HEAP_CHECK_BELOW"))
+        _exit(arranged_heap_check(std::strtoull(asked, nullptr, 10)));
+    const QString self = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
     // The heap's top just under a boundary, where growing the heap touches
     // pages beyond it, and farther down.
     for (const std::size_t below : {std::size_t{4096}, std::size_t{40} << 10, std::size_t{100} << 10,
                                     std::size_t{200} << 10, std::size_t{1} << 20}) {
-        const RunResult r = run_in_child([below] { return arranged_heap_check(below); });
+        Command check = command(self, {QStringLiteral("--gtest_filter=HeapPages.TheHeapGoesOnFromAHugePage")});
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VIRELLE_HEAP_CHECK_BELOW"), QString::number(below));
+        check.env = env;
+        const RunResult r = run(check);
         ASSERT_TRUE(r.ended) << below;
         ASSERT_EQ(r.signal, 0) << below;
         const int code = r.status;
