@@ -128,10 +128,12 @@ inline RunResult run_until(const Command& c,
     }
     p.waitForFinished(settle_ms);
     const bool still_running = p.state() == QProcess::Running;
-    RunResult r = finish(p, 0);
-    r.ended = !still_running;
-    if (still_running)
-        r.status = -1, r.signal = 0;
+    RunResult r = finish(p, 0); // ends it if it still runs
+    if (still_running) {
+        r.ended = false;
+        r.status = -1;
+        r.signal = 0;
+    }
     r.out_bytes = out + r.out_bytes;
     r.err_bytes = err + r.err_bytes;
     r.out = QString::fromUtf8(r.out_bytes);
