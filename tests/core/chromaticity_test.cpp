@@ -13,9 +13,11 @@
 #include "diagrams/builders.h"
 #include "diagrams/sample_grid.h"
 #include "figure_parts.h"
+#include "support/settings_fixtures.h"
 
 using namespace virelle;
 using virelle::testing::flat_plot;
+using virelle::testing::set_resolutions;
 
 namespace {
 
@@ -144,7 +146,7 @@ TEST(ChromaticityDiagrams, Titles)
     EXPECT_EQ(build_Yxy_diagram(s).title, "Yxy Diagram (Y=100)");
     EXPECT_EQ(build_uvprime_diagram(s).title, "u'v' Diagram");
     s.bright_Y = 50;
-    s.xy_resolution = s.uv_resolution = 10;
+    set_resolutions(s, 10);
     EXPECT_EQ(build_Yxy_diagram(s).title, "Yxy Diagram (Y=50)");
     EXPECT_EQ(build_uvprime_diagram(s).title, "u'v' Diagram");
     s.bright_Y = 0;
@@ -250,7 +252,7 @@ TEST(ChromaticityDiagrams, ColoursWhereTheyBelong)
 TEST(ChromaticityDiagrams, BrightnessZeroIsBlackInsideAndUvIgnoresIt)
 {
     DiagramSettings s;
-    s.xy_resolution = s.uv_resolution = 120;
+    set_resolutions(s, 120);
     s.bright_Y = 0;
     const DiagramFigure dark = build_Yxy_diagram(s);
     size_t black = 0;

@@ -11,14 +11,18 @@
 
 #include <gtest/gtest.h>
 
-#include "figure/figure.h"
 #include "export/write_figure.h"
+#include "figure/figure.h"
 #include "figure_parts.h"
 #include "plot/figure_renderer.h"
+#include "support/file_helpers.h"
 
 using namespace virelle;
 using virelle::exporting::write_figure;
+using virelle::testing::files_in;
 using virelle::testing::flat_plot;
+using virelle::testing::read_file;
+using virelle::testing::write_file;
 
 namespace {
 
@@ -44,11 +48,6 @@ std::shared_ptr<const DiagramFigure> small_figure()
 }
 
 const QSizeF kCanvasIn(6.3, 6.3);
-
-QStringList entries(const QString& dir)
-{
-    return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
-}
 
 } // namespace
 
@@ -154,11 +153,7 @@ TEST(Export, FailuresKeepTheOldFileAndLeaveNoTemporary)
     QTemporaryDir dir;
     plot::FigureRenderer renderer(small_figure());
     const QString target = dir.filePath("keep.png");
-    {
-        QFile old(target);
-        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-        old.write("old contents");
-    }
+    ASSERT_TRUE(write_file(target, "old contents"));
 
     struct Case {
         QString path;
@@ -190,13 +185,11 @@ TEST(Export, FailuresKeepTheOldFileAndLeaveNoTemporary)
     EXPECT_FALSE(full.ok);
     EXPECT_NE(full.error.find(target.toStdString()), std::string::npos) << full.error;
 
-    QFile old(target);
-    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
-    EXPECT_EQ(old.readAll(), QByteArray("old contents"));
-    EXPECT_EQ(entries(dir.path()), QStringList{"keep.png"});
+    EXPECT_EQ(read_file(target), QByteArray("old contents"));
+    EXPECT_EQ(files_in(dir.path()), QStringList{"keep.png"});
 
     // And a good write replaces it completely.
     ASSERT_TRUE(write_figure(renderer, target.toStdString(), kCanvasIn).ok);
     EXPECT_FALSE(QImage(target).isNull());
-    EXPECT_EQ(entries(dir.path()), QStringList{"keep.png"});
+    EXPECT_EQ(files_in(dir.path()), QStringList{"keep.png"});
 }

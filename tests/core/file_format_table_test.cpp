@@ -11,7 +11,6 @@
 
 #include <QByteArray>
 #include <QFile>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -20,10 +19,14 @@
 
 #include "export/file_formats.h"
 #include "export/picture_limits.h"
+#include "support/process_runner.h"
 
 using namespace virelle;
 using exporting::FileFormat;
 using exporting::FileFormatRow;
+using virelle::testing::command;
+using virelle::testing::run;
+using virelle::testing::RunResult;
 
 namespace {
 
@@ -58,22 +61,9 @@ QByteArray signature(FileFormat format)
     return {};
 }
 
-struct Outcome {
-    int status = -1;
-    QByteArray out, err;
-};
-
-Outcome render(const QStringList& args)
+RunResult render(const QStringList& args)
 {
-    QProcess p;
-    p.start(QStringLiteral(VIRELLE_RENDER_BINARY), args);
-    Outcome r;
-    if (!p.waitForFinished(60000))
-        return r;
-    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    return r;
+    return run(command(QStringLiteral(VIRELLE_RENDER_BINARY), args));
 }
 
 } // namespace
@@ -189,31 +179,31 @@ TEST(FileFormatTable, TheCommandLineReadsEveryFormatOfTheTable)
             if (ext.empty())
                 continue;
             const QString typed = QString::fromStdString(letter_cases(ext)[2]);
-            const Outcome r = render({"hsv2d", "--size", "50x50", "--dpi", "20", "--format", typed, "-o", "-"});
+            const RunResult r = render({"hsv2d", "--size", "50x50", "--dpi", "20", "--format", typed, "-o", "-"});
             EXPECT_EQ(r.status, 0) << typed.toStdString() << ": " << r.err.toStdString();
-            EXPECT_TRUE(r.out.startsWith(signature(row.format))) << typed.toStdString();
+            EXPECT_TRUE(r.out_bytes.startsWith(signature(row.format))) << typed.toStdString();
             // A file name with the same format's extension agrees; the
             // extension's letter case does not matter.
-            const Outcome agree = render({"hsv2d", "--size", "50x50", "--dpi", "20", "--format", typed, "-o",
-                                          dir.filePath("no/such/x." + typed.toUpper())});
+            const RunResult agree = render({"hsv2d", "--size", "50x50", "--dpi", "20", "--format", typed, "-o",
+                                            dir.filePath("no/such/x." + typed.toUpper())});
             EXPECT_EQ(agree.status, 1) << "read, then not written: " << agree.err.toStdString();
         }
         // Another format's extension does not agree, and nothing is written.
         const FileFormatRow& other = exporting::file_formats()[row.format == FileFormat::Png ? 1 : 0];
         const QString path = dir.filePath(QString::fromStdString("x." + text(other.name)));
-        const Outcome disagree = render({"hsv2d", "--format", QString::fromStdString(text(row.name)), "-o", path});
+        const RunResult disagree = render({"hsv2d", "--format", QString::fromStdString(text(row.name)), "-o", path});
         EXPECT_EQ(disagree.status, 2) << row.name;
         EXPECT_FALSE(QFile::exists(path)) << row.name;
         EXPECT_TRUE(disagree.err.contains("does not agree")) << disagree.err.toStdString();
     }
-    const Outcome unknown = render({"hsv2d", "--format", "bmp", "-o", "-"});
+    const RunResult unknown = render({"hsv2d", "--format", "bmp", "-o", "-"});
     EXPECT_EQ(unknown.status, 2);
-    const Outcome no_type = render({"hsv2d", "-o", dir.filePath("x.bmp")});
+    const RunResult no_type = render({"hsv2d", "-o", dir.filePath("x.bmp")});
     EXPECT_EQ(no_type.status, 2);
     for (const FileFormatRow& row : exporting::file_formats()) {
-        EXPECT_TRUE(unknown.err.contains(QByteArray::fromStdString(text(row.name)))) << unknown.err.toStdString();
-        EXPECT_TRUE(
-            no_type.err.contains(QByteArray(".").append(row.name.data(), static_cast<qsizetype>(row.name.size()))))
+        EXPECT_TRUE(unknown.err_bytes.contains(QByteArray::fromStdString(text(row.name)))) << unknown.err.toStdString();
+        EXPECT_TRUE(no_type.err_bytes.contains(
+            QByteArray(".").append(row.name.data(), static_cast<qsizetype>(row.name.size()))))
             << no_type.err.toStdString();
     }
 }

@@ -31,6 +31,7 @@
 #include "export/srgb_profile.h"
 #include "export/write_figure.h"
 #include "plot/figure_renderer.h"
+#include "support/settings_fixtures.h"
 
 using namespace virelle;
 
@@ -341,9 +342,7 @@ std::vector<std::string> png_chunk_types(const QByteArray& bytes)
 
 std::shared_ptr<const DiagramFigure> small_yxy()
 {
-    DiagramSettings s;
-    s.xy_resolution = 60;
-    return std::make_shared<const DiagramFigure>(build_Yxy_diagram(s));
+    return std::make_shared<const DiagramFigure>(build_Yxy_diagram(virelle::testing::small_settings(1, 60)));
 }
 
 const QSizeF kCanvasIn(6.3, 6.3);

@@ -16,34 +16,20 @@
 #include <gtest/gtest.h>
 
 #include "export/file_store.h"
+#include "support/file_helpers.h"
 
-using virelle::exporting::store_file;
 using virelle::exporting::kReadOnlyFile;
+using virelle::exporting::store_file;
 using virelle::exporting::target_problem;
+using virelle::testing::entries_in;
+using virelle::testing::read_file;
+using virelle::testing::write_file;
 
 namespace {
 
 std::span<const char> text(const char* s)
 {
     return {s, std::strlen(s)};
-}
-
-std::string contents(const std::string& path)
-{
-    QFile f(QString::fromStdString(path));
-    return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string("<unreadable>");
-}
-
-void put(const std::string& path, const char* s)
-{
-    QFile f(QString::fromStdString(path));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(s);
-}
-
-QStringList entries(const QString& dir)
-{
-    return QDir(dir).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 mode_t kind(const std::string& path)
@@ -80,14 +66,14 @@ TEST(FileStore, ReplacesTheFileAndLeavesNothingElse)
 {
     QTemporaryDir dir;
     const std::string path = dir.filePath("f.png").toStdString();
-    put(path, "old");
+    ASSERT_TRUE(write_file(path, "old"));
     ASSERT_EQ(chmod(path.c_str(), 0640), 0);
     EXPECT_EQ(store_file(path, text("new contents")), std::nullopt);
-    EXPECT_EQ(contents(path), "new contents");
+    EXPECT_EQ(read_file(path), "new contents");
     struct stat st { };
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u) << "a replaced file keeps its permissions";
-    EXPECT_EQ(entries(dir.path()), QStringList{"f.png"});
+    EXPECT_EQ(entries_in(dir.path()), QStringList{"f.png"});
 
     // A new file gets what the umask allows.
     const mode_t mask = umask(027);
@@ -111,7 +97,7 @@ TEST(FileStore, TargetsThatAreNotRegularFilesAreRefusedAndLeftAlone)
     if (geteuid() == 0 && mknod(at("null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0)
         device = at("null");
     ASSERT_EQ(symlink(device.c_str(), at("to-device.png").c_str()), 0);
-    const QStringList before = entries(dir.path());
+    const QStringList before = entries_in(dir.path());
 
     struct Case {
         const char* name;
@@ -130,7 +116,7 @@ TEST(FileStore, TargetsThatAreNotRegularFilesAreRefusedAndLeftAlone)
     }
     EXPECT_EQ(kind(at("pipe.png")), static_cast<mode_t>(S_IFIFO));
     EXPECT_EQ(kind(device), static_cast<mode_t>(S_IFCHR));
-    EXPECT_EQ(entries(dir.path()), before);
+    EXPECT_EQ(entries_in(dir.path()), before);
 }
 
 TEST(FileStore, ALinkToAFileKeepsTheLinkAndUpdatesTheFile)
@@ -139,26 +125,26 @@ TEST(FileStore, ALinkToAFileKeepsTheLinkAndUpdatesTheFile)
     ASSERT_TRUE(QDir(dir.path()).mkdir("real"));
     const std::string real = dir.filePath("real/fig.png").toStdString();
     const std::string link = dir.filePath("fig.png").toStdString();
-    put(real, "old");
+    ASSERT_TRUE(write_file(real, "old"));
     ASSERT_EQ(symlink("real/fig.png", link.c_str()), 0);
     EXPECT_EQ(store_file(link, text("new")), std::nullopt);
     EXPECT_EQ(kind(link), static_cast<mode_t>(S_IFLNK));
-    EXPECT_EQ(contents(real), "new");
-    EXPECT_EQ(entries(dir.filePath("real")), QStringList{"fig.png"});
+    EXPECT_EQ(read_file(real), "new");
+    EXPECT_EQ(entries_in(dir.filePath("real")), QStringList{"fig.png"});
 
     // A link to a file not yet there makes it there, as writing through it would.
     const std::string ghost = dir.filePath("ghost.png").toStdString();
     ASSERT_EQ(symlink("real/made.png", ghost.c_str()), 0);
     EXPECT_EQ(store_file(ghost, text("made")), std::nullopt);
     EXPECT_EQ(kind(ghost), static_cast<mode_t>(S_IFLNK));
-    EXPECT_EQ(contents(dir.filePath("real/made.png").toStdString()), "made");
+    EXPECT_EQ(read_file(dir.filePath("real/made.png").toStdString()), "made");
 }
 
 TEST(FileStore, FailuresNameTheCauseAndKeepTheOldFile)
 {
     QTemporaryDir dir;
     const std::string target = dir.filePath("keep.png").toStdString();
-    put(target, "old contents");
+    ASSERT_TRUE(write_file(target, "old contents"));
     const std::string big(100000, 'x');
     struct Case {
         std::string path;
@@ -181,8 +167,8 @@ TEST(FileStore, FailuresNameTheCauseAndKeepTheOldFile)
             cause = store_file(c.path, std::span<const char>(big.data(), big.size()));
         }
         EXPECT_EQ(cause, std::string(c.cause)) << c.path;
-        EXPECT_EQ(contents(target), "old contents") << c.path;
-        EXPECT_EQ(entries(dir.path()), QStringList{"keep.png"}) << c.path;
+        EXPECT_EQ(read_file(target), "old contents") << c.path;
+        EXPECT_EQ(entries_in(dir.path()), QStringList{"keep.png"}) << c.path;
     }
 }
 
@@ -190,7 +176,7 @@ TEST(FileStore, AReadOnlyFileIsRefusedUnlessItsReplacementIsAskedFor)
 {
     QTemporaryDir dir;
     const std::string target = dir.filePath("locked.png").toStdString();
-    put(target, "old contents");
+    ASSERT_TRUE(write_file(target, "old contents"));
     ASSERT_EQ(chmod(target.c_str(), 0444), 0);
     const std::string bytes = "new contents";
     const std::span<const char> span(bytes.data(), bytes.size());
@@ -198,12 +184,12 @@ TEST(FileStore, AReadOnlyFileIsRefusedUnlessItsReplacementIsAskedFor)
     // Refused to root as well: the file has no write bit for anyone.
     EXPECT_EQ(target_problem(target), std::string(kReadOnlyFile));
     EXPECT_EQ(store_file(target, span), std::string(kReadOnlyFile));
-    EXPECT_EQ(contents(target), "old contents");
-    EXPECT_EQ(entries(dir.path()), QStringList{"locked.png"});
+    EXPECT_EQ(read_file(target), "old contents");
+    EXPECT_EQ(entries_in(dir.path()), QStringList{"locked.png"});
 
     EXPECT_EQ(target_problem(target, true), std::nullopt);
     EXPECT_EQ(store_file(target, span, true), std::nullopt);
-    EXPECT_EQ(contents(target), "new contents");
+    EXPECT_EQ(read_file(target), "new contents");
     struct stat st { };
     ASSERT_EQ(stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0444u);

@@ -22,9 +22,11 @@
 #include "diagrams/overlays.h"
 #include "diagrams/sample_grid.h"
 #include "figure_parts.h"
+#include "support/settings_fixtures.h"
 
 using namespace virelle;
 using virelle::testing::flat_plot;
+using virelle::testing::small_settings;
 
 namespace {
 
@@ -241,10 +243,8 @@ TEST(GamutBoundary, GoesOnThePlanesOnlyAsAThinLine)
         {3, 50, Theme::Light, OutOfGamut::Clip, false, {}},     {5, 50, Theme::Light, OutOfGamut::Clip, false, {}},
     };
     for (const Case& c : cases) {
-        DiagramSettings s;
-        s.System_No = c.system;
+        DiagramSettings s = small_settings(c.system, 60);
         s.L = c.L;
-        s.xy_resolution = s.uv_resolution = s.usvs_resolution = s.ab_resolution = s.HS_resolution = 60;
         FigureOptions options;
         options.theme = c.theme;
         options.out_of_gamut = c.out_of_gamut;

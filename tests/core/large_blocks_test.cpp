@@ -14,21 +14,28 @@
 #include <sstream>
 #include <string>
 #include <sys/mman.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
+#include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
 #include "memory/heap_pages.h"
 #include "memory/large_blocks.h"
+#include "support/process_runner.h"
 
 using namespace virelle;
 using memory::kHugePage;
+using virelle::testing::Command;
+using virelle::testing::command;
+using virelle::testing::run;
+using virelle::testing::run_in_child;
+using virelle::testing::RunResult;
 
 namespace {
 
@@ -176,52 +183,46 @@ TEST(LargeBlocks, BlocksFromSeveralThreadsNeverWaitOnThemselves)
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "sanitizer builds keep their own operator delete, which never comes back to the pool";
 #endif
-    const pid_t child = fork();
-    ASSERT_NE(child, -1);
-    if (child == 0) {
-        // Mappings of the pool on both sides of the thread's heap: made
-        // before it, they lie above it; large ones made after, below.
-        std::vector<void*> held;
-        for (const std::size_t pages : {1, 3, 8})
-            held.push_back(memory::allocate_large(pages * kHugePage));
-        bool arranged = false;
-        std::thread([&held, &arranged] {
-            void* first = std::malloc(64);
-            const auto heap = reinterpret_cast<std::uintptr_t>(first);
-            const auto at = [](void* b) { return reinterpret_cast<std::uintptr_t>(b); };
-            const bool above = std::any_of(held.begin(), held.end(), [&](void* b) { return at(b) > heap; });
-            bool below = false;
-            for (int i = 0; i < 8 && !below; ++i) {
-                held.push_back(memory::allocate_large(256 * kHugePage)); // never touched
-                below = at(held.back()) < heap;
-            }
-            std::free(first);
-            arranged = above && below;
-            for (int i = 0; i < 7; ++i) // each a chunk of its own
+    const RunResult r = run_in_child(
+        [] {
+            // Mappings of the pool on both sides of the thread's heap: made
+            // before it, they lie above it; large ones made after, below.
+            std::vector<void*> held;
+            for (const std::size_t pages : {1, 3, 8})
+                held.push_back(memory::allocate_large(pages * kHugePage));
+            bool arranged = false;
+            std::thread([&held, &arranged] {
+                void* first = std::malloc(64);
+                const auto heap = reinterpret_cast<std::uintptr_t>(first);
+                const auto at = [](void* b) { return reinterpret_cast<std::uintptr_t>(b); };
+                const bool above = std::any_of(held.begin(), held.end(), [&](void* b) { return at(b) > heap; });
+                bool below = false;
+                for (int i = 0; i < 8 && !below; ++i) {
+                    held.push_back(memory::allocate_large(256 * kHugePage)); // never touched
+                    below = at(held.back()) < heap;
+                }
+                std::free(first);
+                arranged = above && below;
+                for (int i = 0; i < 7; ++i) // each a chunk of its own
+                    held.push_back(memory::allocate_large(kHugePage - 1));
+            }).join();
+            if (!arranged)
+                return 4;
+            for (int i = 0; i < 40; ++i)
                 held.push_back(memory::allocate_large(kHugePage - 1));
-        }).join();
-        if (!arranged)
-            _exit(4);
-        for (int i = 0; i < 40; ++i)
-            held.push_back(memory::allocate_large(kHugePage - 1));
-        bool all = true;
-        for (void* b : held)
-            all = memory::free_large(b) && all;
-        _exit(all ? 0 : 3);
-    }
-    int status = 0;
-    pid_t done = 0;
-    for (int waited_ms = 0; (done = waitpid(child, &status, WNOHANG)) == 0 && waited_ms < 20000; waited_ms += 10)
-        usleep(10000);
-    if (done == 0) {
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
+            bool all = true;
+            for (void* b : held)
+                all = memory::free_large(b) && all;
+            return all ? 0 : 3;
+        },
+        20000);
+    ASSERT_TRUE(r.started);
+    if (!r.ended)
         FAIL() << "allocating from a second thread and then from the first hung";
-    }
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 4)
+    ASSERT_EQ(r.signal, 0);
+    if (r.status == 4)
         GTEST_SKIP() << "the pool's mappings did not fall on both sides of the thread's heap";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "a block was not taken back";
+    EXPECT_EQ(r.status, 0) << "a block was not taken back";
 }
 
 TEST(LargeBlocks, PicturesOnThemPaintCopyAndOutliveTheirCopies)
@@ -368,18 +369,25 @@ TEST(HeapPages, TheHeapGoesOnFromAHugePage)
                                "the heap's top did not give the stretch's start",
                                "blocks lost what was put in them",
                                "the stretch took no huge page"};
+    // Each check runs in a fresh copy of this program that runs this test
+    // alone: a heap that earlier tests have used (here, and so in a fork of
+    // this process) may hold free blocks, on which the arrangement rightly
+    // gives up.
+    if (const char* asked = std::getenv("VIRELLE_HEAP_CHECK_BELOW"))
+        _exit(arranged_heap_check(std::strtoull(asked, nullptr, 10)));
+    const QString self = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
     // The heap's top just under a boundary, where growing the heap touches
     // pages beyond it, and farther down.
     for (const std::size_t below : {std::size_t{4096}, std::size_t{40} << 10, std::size_t{100} << 10,
                                     std::size_t{200} << 10, std::size_t{1} << 20}) {
-        const pid_t child = fork();
-        ASSERT_NE(child, -1);
-        if (child == 0)
-            _exit(arranged_heap_check(below));
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status)) << below;
-        const int code = WEXITSTATUS(status);
+        Command check = command(self, {QStringLiteral("--gtest_filter=HeapPages.TheHeapGoesOnFromAHugePage")});
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VIRELLE_HEAP_CHECK_BELOW"), QString::number(below));
+        check.env = env;
+        const RunResult r = run(check);
+        ASSERT_TRUE(r.ended) << below;
+        ASSERT_EQ(r.signal, 0) << below;
+        const int code = r.status;
         EXPECT_EQ(code, 0) << "top " << below
                            << " bytes under a boundary: " << (code > 0 && code < 10 ? why[code] : "");
     }

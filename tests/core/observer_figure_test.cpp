@@ -17,10 +17,12 @@
 #include "diagrams/sample_grid.h"
 #include "figure_parts.h"
 #include "settings/diagram_system.h"
+#include "support/settings_fixtures.h"
 
 using namespace virelle;
 using virelle::testing::flat_plot;
 using virelle::testing::read_numeric_csv;
+using virelle::testing::small_settings;
 
 namespace {
 
@@ -48,14 +50,6 @@ const Chromaticity& at_nm(const std::vector<Chromaticity>& table, int nm)
         if (c.nm == nm)
             return c;
     throw std::out_of_range("no such wavelength");
-}
-
-DiagramSettings settings_for(int code, int resolution)
-{
-    DiagramSettings s;
-    s.System_No = code;
-    s.xy_resolution = s.uv_resolution = resolution;
-    return s;
 }
 
 DiagramFigure build_with(const DiagramSettings& s, Observer observer)
@@ -94,7 +88,7 @@ TEST(ObserverFigures, TheTenDegreeOutlineAndMarksAreTheTablesOwn)
         SCOPED_TRACE(code);
         const bool xy = code == 1;
         const auto pick = [&](int nm) { return xy ? at_nm(table, nm).xy : at_nm(table, nm).uv; };
-        const DiagramFigure f = build_with(settings_for(code, 50), Observer::CIE1964_10);
+        const DiagramFigure f = build_with(small_settings(code, 50), Observer::CIE1964_10);
 
         const auto lines = elements_of<FigureLine>(f);
         ASSERT_EQ(lines.size(), 1u);
@@ -116,7 +110,7 @@ TEST(ObserverFigures, TheTenDegreeOutlineAndMarksAreTheTablesOwn)
         expect_near(dots[4].centre, pick(520), "the 520 nm dot");
 
         // The 2-degree figure is another one: 472 points, another 520 nm dot.
-        const DiagramFigure two = build_with(settings_for(code, 50), Observer::CIE1931_2);
+        const DiagramFigure two = build_with(small_settings(code, 50), Observer::CIE1931_2);
         EXPECT_EQ(elements_of<FigureLine>(two).front().points.size(), 472u);
         EXPECT_GT(std::abs(elements_of<DotMarker>(two)[4].centre.x - dots[4].centre.x), 1e-3);
     }
@@ -142,7 +136,7 @@ TEST(ObserverFigures, TheColouredRegionIsThatOfTheObserversLocus)
         SCOPED_TRACE(c.code);
         // At half the luminance no sample inside the locus packs to white
         // (at full luminance the white point itself does).
-        DiagramSettings s = settings_for(c.code, kN);
+        DiagramSettings s = small_settings(c.code, kN);
         s.bright_Y = 50;
         const DiagramFigure two = build_with(s, Observer::CIE1931_2);
         const DiagramFigure ten = build_with(s, Observer::CIE1964_10);
@@ -185,15 +179,13 @@ TEST(ObserverFigures, TitlesNameTheTenDegreeObserver)
         {3, 30, Observer::CIE1964_10, "u'v' Diagram (10\u00b0)"},
     };
     for (const Case& c : cases) {
-        DiagramSettings s = settings_for(c.code, 20);
+        DiagramSettings s = small_settings(c.code, 20);
         s.bright_Y = c.bright_Y;
         EXPECT_EQ(build_with(s, c.observer).title, c.title);
         EXPECT_EQ(build_for_observer(s, c.observer).title, c.title);
     }
     for (const int code : {2, 4, 5, 6}) {
-        DiagramSettings s = settings_for(code, 20);
-        s.usvs_resolution = s.ab_resolution = s.HS_resolution = 20;
-        s.theta_resolution = s.r_resolution = s.z_resolution = 10;
+        DiagramSettings s = small_settings(code, 20, 10);
         const DiagramFigure built = builder_for(code)(s);
         const DiagramFigure ten = build_with(s, Observer::CIE1964_10);
         EXPECT_EQ(ten.title, built.title);

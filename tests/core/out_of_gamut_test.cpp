@@ -20,9 +20,11 @@
 #include "diagrams/sample_grid.h"
 #include "diagrams/theme.h"
 #include "figure_parts.h"
+#include "support/settings_fixtures.h"
 
 using namespace virelle;
 using virelle::testing::flat_plot;
+using virelle::testing::small_settings;
 
 namespace {
 
@@ -132,11 +134,9 @@ const DiagramCase kDiagrams[] = {
 
 DiagramSettings settings_of(const DiagramCase& c)
 {
-    DiagramSettings s;
-    s.System_No = c.system;
+    DiagramSettings s = small_settings(c.system, 90);
     s.L = c.level;
     s.bright_Y = c.level;
-    s.xy_resolution = s.uv_resolution = s.usvs_resolution = s.ab_resolution = 90;
     return s;
 }
 
@@ -205,9 +205,7 @@ TEST(OutOfGamut, ClipIsTheDefaultPicture)
         EXPECT_NE(flat_plot(build_diagram(s, options)).raster.pixels, plain.pixels) << c.name;
     }
     // The colour wheel has nothing outside sRGB: the choice changes nothing.
-    DiagramSettings wheel;
-    wheel.System_No = 5;
-    wheel.HS_resolution = 40;
+    const DiagramSettings wheel = small_settings(5, 40);
     EXPECT_EQ(flat_plot(build_for_choice(wheel, Observer::CIE1931_2, OutOfGamut::White)).raster.pixels,
               flat_plot(build_HSV_wheel(wheel)).raster.pixels);
 }

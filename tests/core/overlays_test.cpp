@@ -26,9 +26,11 @@
 #include "finite_figure.h"
 #include "plot/figure_renderer.h"
 #include "settings/diagram_system.h"
+#include "support/settings_fixtures.h"
 
 using namespace virelle;
 using virelle::testing::flat_plot;
+using virelle::testing::small_settings;
 
 namespace {
 
@@ -52,14 +54,6 @@ constexpr Diagram kDiagrams[] = {{"Yxy", 1, false}, {"u'v'", 3, true}};
 PointF in_diagram(const Diagram& d, double x, double y)
 {
     return d.uv ? to_uv(x, y) : PointF{x, y};
-}
-
-DiagramSettings small_settings(int code)
-{
-    DiagramSettings s;
-    s.System_No = code;
-    s.xy_resolution = s.uv_resolution = 60;
-    return s;
 }
 
 QImage paint(const plot::FigureRenderer& r, double dpi)
@@ -134,7 +128,7 @@ TEST(Overlays, GamutCornersAndWhitePointsLandOnTheirPixels)
             const RgbGamut& g = gamuts[i];
             FigureOptions options;
             options.overlays.gamuts = {std::string(g.name)};
-            const auto fig = std::make_shared<const DiagramFigure>(on_grey(small_settings(d.code), options));
+            const auto fig = std::make_shared<const DiagramFigure>(on_grey(small_settings(d.code, 60), options));
             ASSERT_TRUE(virelle::testing::finite_figure(*fig));
             const plot::FigureRenderer r(fig);
             const QImage img = paint(r, dpi);
@@ -177,7 +171,7 @@ TEST(Overlays, IlluminantWhitePointsAreMarkedAndNamed)
             FigureOptions options;
             options.observer = observer;
             options.overlays.white_points = {"a", "D65"}; // any letter case
-            const auto fig = std::make_shared<const DiagramFigure>(on_grey(small_settings(d.code), options));
+            const auto fig = std::make_shared<const DiagramFigure>(on_grey(small_settings(d.code, 60), options));
             const auto markers = elements_of<ShapeMarker>(*fig);
             ASSERT_EQ(markers.size(), 2u) << d.name;
             const plot::FigureRenderer r(fig);
@@ -214,7 +208,7 @@ TEST(Overlays, IsotemperatureLabelsGiveWayAndStayInsideThePlotArea)
     FigureOptions options;
     options.overlays.planckian = true;
     for (const Diagram& d : kDiagrams) {
-        const auto fig = std::make_shared<const DiagramFigure>(build_diagram(small_settings(d.code), options));
+        const auto fig = std::make_shared<const DiagramFigure>(build_diagram(small_settings(d.code, 60), options));
         const plot::FigureRenderer r(fig);
         struct Size {
             QSizeF canvas;
@@ -262,7 +256,7 @@ TEST(Overlays, MacAdamEllipsesInXyAndInUv)
     FigureOptions options;
     options.overlays.macadam = true;
     for (const Diagram& d : kDiagrams) {
-        const DiagramFigure f = build_diagram(small_settings(d.code), options);
+        const DiagramFigure f = build_diagram(small_settings(d.code, 60), options);
         const auto outlines = elements_of<PolygonOutline>(f);
         ASSERT_EQ(outlines.size(), csv.size()) << d.name;
         for (size_t i = 0; i < csv.size(); ++i) {
@@ -322,7 +316,7 @@ TEST(Overlays, SamplePointsKeepTheirMarkersAndTakeTheDiagramsLuminance)
     FigureOptions options;
     options.overlays.points = set;
     for (const Diagram& d : kDiagrams) {
-        DiagramSettings s = small_settings(d.code);
+        DiagramSettings s = small_settings(d.code, 60);
         s.bright_Y = 50;
         const DiagramFigure f = build_diagram(s, options);
         ASSERT_TRUE(virelle::testing::finite_figure(f));
@@ -349,7 +343,7 @@ TEST(Overlays, SamplePointsKeepTheirMarkersAndTakeTheDiagramsLuminance)
         EXPECT_TRUE(flat_plot(f).legend.entries.empty()); // points are named one by one
     }
     // Yxy at full luminance: the same point is white, not grey.
-    DiagramSettings s = small_settings(1);
+    DiagramSettings s = small_settings(1, 60);
     const DiagramFigure full = build_diagram(s, options);
     const auto markers = elements_of<ShapeMarker>(full);
     EXPECT_NEAR(markers[0]->fill.r, 1.0, 1e-9);
@@ -363,7 +357,7 @@ TEST(Overlays, TheLegendNamesGamutsLocusAndEllipses)
     options.overlays.white_points = {"D50"};
     options.overlays.planckian = true;
     options.overlays.macadam = true;
-    const DiagramFigure f = build_diagram(small_settings(1), options);
+    const DiagramFigure f = build_diagram(small_settings(1, 60), options);
     std::vector<std::string> names;
     for (const LegendEntry& e : flat_plot(f).legend.entries)
         names.push_back(e.text);
@@ -371,7 +365,7 @@ TEST(Overlays, TheLegendNamesGamutsLocusAndEllipses)
 
     FigureOptions only_white;
     only_white.overlays.white_points = {"D50"};
-    EXPECT_TRUE(flat_plot(build_diagram(small_settings(3), only_white)).legend.entries.empty());
+    EXPECT_TRUE(flat_plot(build_diagram(small_settings(3, 60), only_white)).legend.entries.empty());
 }
 
 // The gamuts are defined in CIE 1931 xy and drawn there whatever the
@@ -394,7 +388,7 @@ TEST(Overlays, GamutLegendNamesCie1931XyUnderThe10DegreeObserver)
             options.observer = c.observer;
             options.overlays.gamuts = {"display-p3", "srgb"};
             options.overlays.planckian = true;
-            const DiagramFigure f = build_diagram(small_settings(d.code), options);
+            const DiagramFigure f = build_diagram(small_settings(d.code, 60), options);
             std::vector<std::string> names;
             for (const LegendEntry& e : flat_plot(f).legend.entries)
                 names.push_back(e.text);
@@ -420,8 +414,7 @@ TEST(Overlays, LeaveEveryOtherFigureAsItsBuilderMadeIt)
     everything.overlays.white_points = {"D65"};
     everything.overlays.planckian = everything.overlays.macadam = true;
     for (const DiagramSystem& sys : diagram_systems()) {
-        DiagramSettings s = small_settings(sys.code);
-        s.usvs_resolution = s.ab_resolution = s.HS_resolution = 60;
+        const DiagramSettings s = small_settings(sys.code, 60);
         const bool chromaticity = overlay_plane(sys.code).has_value();
         EXPECT_EQ(chromaticity, sys.code == 1 || sys.code == 3);
         const plot::FigureRenderer built(std::make_shared<const DiagramFigure>(builder_for(sys.code)(s)));

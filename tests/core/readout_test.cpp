@@ -18,19 +18,13 @@
 #include "diagrams/theme.h"
 #include "figure_parts.h"
 #include "plot/style.h"
+#include "support/settings_fixtures.h"
 
 using namespace virelle;
 using virelle::testing::flat_plot;
+using virelle::testing::small_settings;
 
 namespace {
-
-DiagramSettings small(int code, int n = 200)
-{
-    DiagramSettings s;
-    s.System_No = code;
-    s.xy_resolution = s.uv_resolution = s.usvs_resolution = s.ab_resolution = s.HS_resolution = n;
-    return s;
-}
 
 ReadoutSource source_for(const DiagramSettings& s, const FigureOptions& o = {})
 {
@@ -72,12 +66,15 @@ TEST(Readout, DecimalsTellNeighbouringPixelsApart)
                          Case{1e-9, 6}}) {
         EXPECT_EQ(decimals_for(c.step), c.decimals) << c.step;
     }
-    const ReadoutSource xy = source_for(small(1));
+    const ReadoutSource xy = source_for(small_settings(1, 200));
     EXPECT_EQ(flat_readout(xy, {0.3127, 0.329}, {0.00175, 0.00175}).position, "x 0.313  y 0.329");
     EXPECT_EQ(flat_readout(xy, {0.3127, 0.329}, {0.0001, 0.0001}).position, "x 0.3127  y 0.3290");
-    EXPECT_EQ(flat_readout(source_for(small(3)), {0.2, 0.45}, {0.001, 0.001}).position, "u' 0.200  v' 0.450");
-    EXPECT_EQ(flat_readout(source_for(small(2)), {-12.34, 45.6}, {0.3, 0.3}).position, "u* -12.3  v* 45.6");
-    EXPECT_EQ(flat_readout(source_for(small(4)), {0.01, -45.66}, {0.3, 0.3}).position, "a* 0.0  b* -45.7");
+    EXPECT_EQ(flat_readout(source_for(small_settings(3, 200)), {0.2, 0.45}, {0.001, 0.001}).position,
+              "u' 0.200  v' 0.450");
+    EXPECT_EQ(flat_readout(source_for(small_settings(2, 200)), {-12.34, 45.6}, {0.3, 0.3}).position,
+              "u* -12.3  v* 45.6");
+    EXPECT_EQ(flat_readout(source_for(small_settings(4, 200)), {0.01, -45.66}, {0.3, 0.3}).position,
+              "a* 0.0  b* -45.7");
 }
 
 // CCT and Duv of the illuminants' chromaticities, on both diagrams.
@@ -89,8 +86,8 @@ TEST(Readout, CorrelatedColourTemperatureOfD65AndA)
     };
     for (const Case c : {Case{"D65", 6504}, Case{"A", 2856}}) {
         const xyChroma w = *white_point(c.name, Observer::CIE1931_2);
-        const Readout xy = flat_readout(source_for(small(1)), {w.x, w.y}, kFine);
-        const Readout uv = flat_readout(source_for(small(3)), uv_of(w), kFine);
+        const Readout xy = flat_readout(source_for(small_settings(1, 200)), {w.x, w.y}, kFine);
+        const Readout uv = flat_readout(source_for(small_settings(3, 200)), uv_of(w), kFine);
         for (const Readout& r : {xy, uv}) {
             EXPECT_NEAR(number_after(r.temperature, "CCT"), c.CCT, 2) << c.name << ": " << r.temperature;
             EXPECT_LT(std::abs(number_after(r.temperature, "Duv")), 0.005) << r.temperature;
@@ -98,11 +95,12 @@ TEST(Readout, CorrelatedColourTemperatureOfD65AndA)
     }
     // D65 lies a little above the locus: Duv +0.0032.
     const xyChroma d65 = *white_point("D65", Observer::CIE1931_2);
-    EXPECT_NE(flat_readout(source_for(small(1)), {d65.x, d65.y}, kFine).temperature.find("Duv +0.003"),
+    EXPECT_NE(flat_readout(source_for(small_settings(1, 200)), {d65.x, d65.y}, kFine).temperature.find("Duv +0.003"),
               std::string::npos);
     // Beyond |Duv| 0.05, or below 1000 K: none.
     for (const PointF p : {PointF{0.2, 0.6}, PointF{0.3, 0.2}, PointF{0.70, 0.29}})
-        EXPECT_EQ(flat_readout(source_for(small(1)), p, kFine).temperature, "CCT \u2014") << p.x << "," << p.y;
+        EXPECT_EQ(flat_readout(source_for(small_settings(1, 200)), p, kFine).temperature, "CCT \u2014")
+            << p.x << "," << p.y;
 }
 
 // A point on the line from the observer's D65 to the locus at 520 nm has
@@ -123,7 +121,7 @@ TEST(Readout, DominantAndComplementaryWavelength)
         const xyChroma toward{w.x + 0.6 * (at520.x - w.x), w.y + 0.6 * (at520.y - w.y)};
         const xyChroma away{w.x - 0.4 * (at520.x - w.x), w.y - 0.4 * (at520.y - w.y)};
         for (const int code : {1, 3}) {
-            const ReadoutSource src = source_for(small(code), o);
+            const ReadoutSource src = source_for(small_settings(code, 200), o);
             const auto in_plane = [&](const xyChroma& c) { return code == 1 ? PointF{c.x, c.y} : uv_of(c); };
             EXPECT_EQ(flat_readout(src, in_plane(toward), kFine).wavelength, "dominant 520.0 nm") << code;
             EXPECT_EQ(flat_readout(src, in_plane(away), kFine).wavelength, "complementary 520.0 nm") << code;
@@ -138,7 +136,7 @@ TEST(Readout, DominantAndComplementaryWavelength)
 // painter rounds it; inside, clipped and outside follow the sample.
 TEST(Readout, ColourAndWhetherItIsInsideOrClipped)
 {
-    DiagramSettings s = small(1);
+    DiagramSettings s = small_settings(1, 200);
     const ReadoutSource src = source_for(s);
     const ColourRaster& raster = flat_plot(*src.figure).raster;
     const auto hex_of = [](QRgb q) {
@@ -163,11 +161,11 @@ TEST(Readout, ColourAndWhetherItIsInsideOrClipped)
     // Dark: what shows outside the locus is the paper.
     FigureOptions dark;
     dark.theme = Theme::Dark;
-    EXPECT_EQ(flat_readout(source_for(small(1), dark), {0.7, 0.7}, kFine).colour, "#141414 (20, 20, 20)");
-    EXPECT_EQ(flat_readout(source_for(small(1), dark), {0.7, 0.7}, kFine).status, "outside the locus");
+    EXPECT_EQ(flat_readout(source_for(small_settings(1, 200), dark), {0.7, 0.7}, kFine).colour, "#141414 (20, 20, 20)");
+    EXPECT_EQ(flat_readout(source_for(small_settings(1, 200), dark), {0.7, 0.7}, kFine).status, "outside the locus");
 
     // A plane: clipped exactly where the sample's own colour leaves 0..1.
-    const DiagramSettings lab = small(4, 121); // a* and b* every unit from -60 to 60
+    const DiagramSettings lab = small_settings(4, 121); // a* and b* every unit from -60 to 60
     const ReadoutSource lab_src = source_for(lab);
     int clipped = 0, in_gamut = 0;
     for (const PointF p : {PointF{0, 0}, PointF{60, 60}, PointF{-60, 60}, PointF{20, -10}, PointF{-60, -60},
@@ -185,7 +183,7 @@ TEST(Readout, ColourAndWhetherItIsInsideOrClipped)
 
 TEST(Readout, TheWheelsHueAndSaturation)
 {
-    const ReadoutSource src = source_for(small(5, 201)); // a sample at (0.5, 0)
+    const ReadoutSource src = source_for(small_settings(5, 201)); // a sample at (0.5, 0)
     const PointF pixel{0.005, 0.005};
     EXPECT_EQ(flat_readout(src, {0, 0.5}, pixel).position, "hue 90.0\u00b0  saturation 0.500");
     EXPECT_EQ(flat_readout(src, {-0.5, -0.0001}, pixel).position, "hue 180.0\u00b0  saturation 0.500");
@@ -198,15 +196,15 @@ TEST(Readout, TheWheelsHueAndSaturation)
 
 TEST(Readout, LinesAndTheView)
 {
-    const Readout r = flat_readout(source_for(small(1)), {0.3127, 0.329}, {0.001, 0.001});
+    const Readout r = flat_readout(source_for(small_settings(1, 200)), {0.3127, 0.329}, {0.001, 0.001});
     const std::string dot = "  \u00b7  ";
     EXPECT_EQ(r.lines(),
               (std::vector<std::string>{r.position, r.colour + dot + r.status, r.temperature + dot + r.wavelength}));
     EXPECT_EQ(r.line(), r.position + dot + r.colour + dot + r.status + dot + r.temperature + dot + r.wavelength);
-    const Readout plane = flat_readout(source_for(small(2)), {0, 0}, {0.5, 0.5});
+    const Readout plane = flat_readout(source_for(small_settings(2, 200)), {0, 0}, {0.5, 0.5});
     EXPECT_EQ(plane.lines().size(), 2u);
     EXPECT_EQ(plane.line(), plane.position + dot + plane.colour + dot + plane.status);
-    const Readout wheel = flat_readout(source_for(small(5)), {0.9, 0.9}, {0.01, 0.01});
+    const Readout wheel = flat_readout(source_for(small_settings(5, 200)), {0.9, 0.9}, {0.01, 0.01});
     EXPECT_EQ(wheel.line(), "outside the wheel" + dot + "#FFFFFF (255, 255, 255)");
     EXPECT_EQ(view_readout(-60, 30), "azimuth -60.0\u00b0  elevation 30.0\u00b0");
     EXPECT_TRUE(flat_readout(ReadoutSource{}, {0, 0}, kFine).empty());

@@ -11,7 +11,6 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -29,91 +28,58 @@
 #include "colour/rgb_gamuts.h"
 #include "settings/diagram_settings.h"
 #include "settings/diagram_system.h"
+#include "support/file_helpers.h"
+#include "support/process_runner.h"
 
 using namespace virelle;
+using virelle::testing::Command;
+using virelle::testing::command;
+using virelle::testing::files_in;
+using virelle::testing::finish;
+using virelle::testing::read_file;
+using virelle::testing::run;
+using virelle::testing::RunResult;
+using virelle::testing::start;
+using virelle::testing::wait_for_child;
+using virelle::testing::write_file;
 
 namespace {
 
-struct Outcome {
-    int status = -1;
-    QString out, err;
-    QByteArray out_bytes;
-};
+const QString kRender = QStringLiteral(VIRELLE_RENDER_BINARY);
 
-Outcome finish(QProcess& p)
+RunResult render(const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
 {
-    Outcome r;
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        return r;
-    }
-    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out_bytes = p.readAllStandardOutput();
-    r.out = QString::fromUtf8(r.out_bytes);
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
-
-Outcome render(const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
-{
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(VIRELLE_RENDER_BINARY), args);
-    return finish(p);
+    Command c = command(kRender, args);
+    c.env = env;
+    return run(c);
 }
 
 // A shell runs the renderer, so that arguments can hold bytes that are not
 // UTF-8 (QProcess takes its arguments as text). script gets the program as $R.
-Outcome render_from_shell(const QString& script, const QString& cwd)
+RunResult render_from_shell(const QString& script, const QString& cwd)
 {
-    QProcess p;
+    Command c = command(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script});
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("R"), QStringLiteral(VIRELLE_RENDER_BINARY));
-    p.setProcessEnvironment(env);
-    p.setWorkingDirectory(cwd);
-    p.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script});
-    return finish(p);
-}
-
-QByteArray file_bytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-QStringList files_in(const QString& dir)
-{
-    return QDir(dir).entryList(QDir::Files | QDir::Hidden);
+    env.insert(QStringLiteral("R"), kRender);
+    c.env = env;
+    c.cwd = cwd;
+    return run(c);
 }
 
 // As render(), with a limit in the child: RLIMIT_FSIZE (bytes a file may
 // have, 0: not even one; SIGXFSZ ignored there, so writes past it fail with
 // "File too large") or RLIMIT_AS (bytes of address space).
-Outcome render_limited(const QStringList& args, rlim_t limit, int resource = RLIMIT_FSIZE)
+RunResult render_limited(const QStringList& args, rlim_t limit, int resource = RLIMIT_FSIZE)
 {
-    QProcess p;
-    p.setChildProcessModifier([limit, resource] {
+    Command c = command(kRender, args);
+    c.in_child = [limit, resource] {
         std::signal(SIGXFSZ, SIG_IGN);
         rlimit r{};
         getrlimit(resource, &r);
         r.rlim_cur = limit;
         setrlimit(resource, &r);
-    });
-    p.start(QStringLiteral(VIRELLE_RENDER_BINARY), args);
-    Outcome r;
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        return r;
-    }
-    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
-
-QByteArray contents(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+    };
+    return run(c);
 }
 
 } // namespace
@@ -136,7 +102,7 @@ TEST(RenderCli, WritesEverySystemByAnyOfItsNames)
     };
     for (const auto& c : cases) {
         const QString path = dir.filePath(c.file);
-        const Outcome r = render(QStringList{c.system, "-o", path, "--dpi", "100"} + c.extra);
+        const RunResult r = render(QStringList{c.system, "-o", path, "--dpi", "100"} + c.extra);
         EXPECT_EQ(r.status, 0) << c.system << ": " << r.err.toStdString();
         EXPECT_TRUE(QFileInfo::exists(path)) << c.file;
     }
@@ -193,7 +159,7 @@ TEST(RenderCli, BadValuesAreRefusedAndNothingIsWritten)
         {{"yxy", "--bogus"}, 2, "unknown option"},
     };
     for (const auto& c : cases) {
-        const Outcome r = render(QStringList(c.args) << "-o" << out);
+        const RunResult r = render(QStringList(c.args) << "-o" << out);
         EXPECT_EQ(r.status, c.status) << c.args.join(' ').toStdString();
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.says))) << r.err.toStdString();
         EXPECT_TRUE(files_in(dir.path()).isEmpty()) << c.args.join(' ').toStdString();
@@ -203,12 +169,12 @@ TEST(RenderCli, BadValuesAreRefusedAndNothingIsWritten)
 TEST(RenderCli, WriteFailuresExitOneWithTheReason)
 {
     QTemporaryDir dir;
-    const Outcome bad_ext = render({"yxy", "-o", dir.filePath("x.bmp")});
+    const RunResult bad_ext = render({"yxy", "-o", dir.filePath("x.bmp")});
     EXPECT_EQ(bad_ext.status, 2);
     EXPECT_TRUE(bad_ext.err.contains("unknown file type")) << bad_ext.err.toStdString();
 
     const QString missing = dir.filePath("no/such/x.png");
-    const Outcome r = render({"yxy", "--set", "xy_resolution=20", "-o", missing});
+    const RunResult r = render({"yxy", "--set", "xy_resolution=20", "-o", missing});
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.err.contains(missing)) << r.err.toStdString();
     EXPECT_TRUE(files_in(dir.path()).isEmpty());
@@ -224,9 +190,7 @@ TEST(RenderCli, WithoutItsFormatsLibraryTheOtherFormatsStillWork)
     ASSERT_TRUE(QFile::copy(QStringLiteral(VIRELLE_RENDER_BINARY), lone));
     for (const char* ext : {"png", "pdf", "jpg", "tif", "svg"}) {
         const QString out = dir.filePath(QStringLiteral("x.") + ext);
-        QProcess p;
-        p.start(lone, {"hsv2d", "--size", "200x200", "-o", out});
-        const Outcome r = finish(p);
+        const RunResult r = run(command(lone, {"hsv2d", "--size", "200x200", "-o", out}));
         // A PDF is declared sRGB by the library: without it, none is written
         // untagged.
         const bool needs_library = std::string_view(ext) != "png";
@@ -247,11 +211,7 @@ TEST(RenderCli, AReadOnlyFolderKeepsItsOldFileAndGetsNoTemporary)
     const QString dir = base.filePath("ro");
     ASSERT_TRUE(QDir().mkpath(dir));
     const QString target = dir + "/old.png";
-    {
-        QFile old(target);
-        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-        old.write("old contents");
-    }
+    ASSERT_TRUE(write_file(target, "old contents"));
     // Everybody may enter, nobody may write.
     QFile::setPermissions(base.path(),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther |
@@ -263,30 +223,23 @@ TEST(RenderCli, AReadOnlyFolderKeepsItsOldFileAndGetsNoTemporary)
     // Replacing the file there, and adding a new one beside it.
     for (const QString& out : {target, dir + "/new.png"}) {
         QStringList args{"yxy", "--set", "xy_resolution=20", "-o", out};
-        QProcess p;
+        Command c = command(kRender, args);
         if (geteuid() == 0) {
             // Root writes anywhere; run the renderer as an unprivileged user.
             const QString setpriv = QStandardPaths::findExecutable("setpriv");
             if (setpriv.isEmpty())
                 GTEST_SKIP() << "no setpriv to drop root for this check";
-            p.start(
-                setpriv,
-                QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", QStringLiteral(VIRELLE_RENDER_BINARY)} +
-                    args);
-        } else {
-            p.start(QStringLiteral(VIRELLE_RENDER_BINARY), args);
+            c = command(setpriv, QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", kRender} + args);
         }
-        ASSERT_TRUE(p.waitForFinished(60000));
-        const QString err = QString::fromUtf8(p.readAllStandardError());
-        if (err.contains("setpriv:"))
-            GTEST_SKIP() << "cannot drop root here: " << err.toStdString();
-        EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
-        EXPECT_TRUE(err.contains(out + "\": Permission denied")) << err.toStdString();
+        const RunResult r = run(c);
+        ASSERT_TRUE(r.ended);
+        if (r.err.contains("setpriv:"))
+            GTEST_SKIP() << "cannot drop root here: " << r.err.toStdString();
+        EXPECT_EQ(r.status, 1) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(out + "\": Permission denied")) << r.err.toStdString();
     }
 
-    QFile old(target);
-    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
-    EXPECT_EQ(old.readAll(), QByteArray("old contents"));
+    EXPECT_EQ(read_file(target), QByteArray("old contents"));
     EXPECT_EQ(files_in(dir), QStringList{"old.png"});
     QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
@@ -296,11 +249,9 @@ TEST(RenderCli, EqualsFormsAndGluedShortOptions)
     QTemporaryDir dir;
     const QString spaced = dir.filePath("spaced.png"), glued = dir.filePath("glued.png");
     ASSERT_EQ(render({"uv", "--set", "uv_resolution=20", "--set", "GL=off", "--dpi", "100", "-o", spaced}).status, 0);
-    const Outcome r = render({"uv", "--set=uv_resolution=20", "--set=GL=off", "--dpi=100", "-o" + glued});
+    const RunResult r = render({"uv", "--set=uv_resolution=20", "--set=GL=off", "--dpi=100", "-o" + glued});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
-    QFile a(spaced), b(glued);
-    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
-    EXPECT_EQ(a.readAll(), b.readAll());
+    EXPECT_EQ(read_file(spaced), read_file(glued));
     // --output=FILE and a --format that agrees with the extension.
     const QString long_form = dir.filePath("long.png");
     EXPECT_EQ(
@@ -316,7 +267,7 @@ TEST(RenderCli, StandardOutputGivesTheFilesBytes)
         const QString path = dir.filePath(QStringLiteral("f.") + format);
         const QStringList common{"lab", "--set", "ab_resolution=20", "--dpi", "100"};
         ASSERT_EQ(render(common + QStringList{"-o", path}).status, 0) << format;
-        const Outcome piped = render(common + QStringList{"-o", "-", "--format", format});
+        const RunResult piped = render(common + QStringList{"-o", "-", "--format", format});
         ASSERT_EQ(piped.status, 0) << format << ": " << piped.err.toStdString();
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -327,29 +278,28 @@ TEST(RenderCli, StandardOutputGivesTheFilesBytes)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 3);
 
     // Without --format there is nothing to go by: refused, nothing written.
-    const Outcome bare = render({"lab", "-o", "-"});
+    const RunResult bare = render({"lab", "-o", "-"});
     EXPECT_EQ(bare.status, 2);
     EXPECT_TRUE(bare.err.contains("-o - needs --format")) << bare.err.toStdString();
     EXPECT_TRUE(bare.out_bytes.isEmpty());
-    const Outcome refused = render({"lab", "--set", "L=101", "-o", "-", "--format", "png"});
+    const RunResult refused = render({"lab", "--set", "L=101", "-o", "-", "--format", "png"});
     EXPECT_EQ(refused.status, 2);
     EXPECT_TRUE(refused.out_bytes.isEmpty());
 
     // An output that cannot take the bytes is a write failure.
     if (QFileInfo::exists("/dev/full")) {
-        QProcess p;
-        p.setStandardOutputFile(QStringLiteral("/dev/full"));
-        p.start(QStringLiteral(VIRELLE_RENDER_BINARY),
-                {"lab", "--set", "ab_resolution=20", "-o", "-", "--format", "png"});
-        ASSERT_TRUE(p.waitForFinished(60000));
-        EXPECT_EQ(p.exitCode(), 1);
-        EXPECT_TRUE(p.readAllStandardError().contains("cannot write to standard output"));
+        Command c = command(kRender, {"lab", "--set", "ab_resolution=20", "-o", "-", "--format", "png"});
+        c.stdout_file = QStringLiteral("/dev/full");
+        const RunResult r = run(c);
+        ASSERT_TRUE(r.ended);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(r.err.contains("cannot write to standard output"));
     }
 }
 
 TEST(RenderCli, HelpListsEverySettingWithRangeAndDefault)
 {
-    const Outcome help = render({"--help"});
+    const RunResult help = render({"--help"});
     ASSERT_EQ(help.status, 0);
     const QStringList lines = help.out.split('\n');
     const DiagramSettings defaults;
@@ -380,7 +330,7 @@ TEST(RenderCli, HelpListsEverySettingWithRangeAndDefault)
 
 TEST(RenderCli, HelpAndMissingArguments)
 {
-    const Outcome help = render({"--help"});
+    const RunResult help = render({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(help.out.startsWith("usage: virelle-render SYSTEM -o FILE"));
     EXPECT_EQ(render({}).status, 2);
@@ -405,7 +355,7 @@ TEST(RenderCli, TextAsPathsOutlinesTheTextsOfVectorFiles)
 
 TEST(RenderCli, VersionIsTheProjectsOnOneLine)
 {
-    const Outcome r = render({"--version"});
+    const RunResult r = render({"--version"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, QStringLiteral("virelle-render " VIRELLE_VERSION "\n"));
     EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
@@ -424,7 +374,7 @@ TEST(RenderCli, DrawsOffScreenWhateverPlatformItInherits)
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QString::fromLatin1(platform));
         const QString out = dir.filePath(QStringLiteral("p.png"));
         QFile::remove(out);
-        const Outcome r = render({"uv", "--set", "uv_resolution=20", "--dpi", "50", "-o", out}, env);
+        const RunResult r = render({"uv", "--set", "uv_resolution=20", "--dpi", "50", "-o", out}, env);
         EXPECT_EQ(r.status, 0) << "QT_QPA_PLATFORM=" << platform << ": " << r.err.toStdString();
         EXPECT_FALSE(QImage(out).isNull()) << "QT_QPA_PLATFORM=" << platform;
     }
@@ -439,10 +389,8 @@ TEST(RenderCli, FiguresGetTheFontsOfTheSystemsConfiguration)
     if (!QFileInfo::exists(system_conf))
         GTEST_SKIP() << "no system font configuration";
     QTemporaryDir dir;
-    QFile empty(dir.filePath(QStringLiteral("empty.conf")));
-    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
-    empty.write("<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n");
-    empty.close();
+    const QString empty = dir.filePath(QStringLiteral("empty.conf"));
+    ASSERT_TRUE(write_file(empty, "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n"));
     const auto picture = [&](const QString& name, const QString& conf) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("FONTCONFIG_PATH"));
@@ -451,14 +399,14 @@ TEST(RenderCli, FiguresGetTheFontsOfTheSystemsConfiguration)
         else
             env.insert(QStringLiteral("FONTCONFIG_FILE"), conf);
         const QString out = dir.filePath(name);
-        const Outcome r = render({"yxy", "--set", "xy_resolution=20", "--dpi", "100", "-o", out}, env);
+        const RunResult r = render({"yxy", "--set", "xy_resolution=20", "--dpi", "100", "-o", out}, env);
         EXPECT_EQ(r.status, 0) << name.toStdString() << ": " << r.err.toStdString();
         return QImage(out).convertToFormat(QImage::Format_RGB32);
     };
     const QImage own = picture(QStringLiteral("own.png"), QString());
     ASSERT_FALSE(own.isNull());
     EXPECT_EQ(own, picture(QStringLiteral("system.png"), system_conf));
-    EXPECT_EQ(own, picture(QStringLiteral("none.png"), empty.fileName())) << "the fallback lost the texts";
+    EXPECT_EQ(own, picture(QStringLiteral("none.png"), empty)) << "the fallback lost the texts";
 }
 
 // A user's own fontconfig rules ($XDG_CONFIG_HOME/fontconfig/fonts.conf)
@@ -488,12 +436,9 @@ TEST(RenderCli, AUsersFontMappingReachesTheFigure)
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("XDG_CACHE_HOME"), dir.filePath(QStringLiteral("cache")));
     const QString out = dir.filePath(QStringLiteral("mapped.pdf"));
-    const Outcome r = render({"yxy", "--set", "xy_resolution=20", "-o", out}, env);
+    const RunResult r = render({"yxy", "--set", "xy_resolution=20", "-o", out}, env);
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
-    QProcess fonts;
-    fonts.start(QStringLiteral("pdffonts"), {out});
-    ASSERT_TRUE(fonts.waitForFinished(60000)) << "pdffonts (scripts/setup installs it)";
-    const QStringList lines = QString::fromUtf8(fonts.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).mid(2);
+    const QStringList lines = run_tool("pdffonts", {out}).out.split('\n', Qt::SkipEmptyParts).mid(2);
     ASSERT_FALSE(lines.isEmpty());
     for (const QString& line : lines)
         EXPECT_TRUE(line.startsWith(QStringLiteral("DejaVuSerif"))) << line.toStdString();
@@ -507,7 +452,7 @@ TEST(RenderCli, ASettingGivenTwiceTakesItsLastValue)
     const QStringList base{"yxy", "--set", "xy_resolution=20", "--dpi", "50"};
     const QString reference = dir.filePath("reference.png");
     ASSERT_EQ(render(base + QStringList{"--set", "bright_Y=50", "--set", "WL=off", "-o", reference}).status, 0);
-    const QByteArray expected = file_bytes(reference);
+    const QByteArray expected = read_file(reference);
     ASSERT_FALSE(expected.isEmpty());
 
     struct Case {
@@ -533,11 +478,11 @@ TEST(RenderCli, ASettingGivenTwiceTakesItsLastValue)
         QStringList args = base;
         for (const QString& set : c.sets)
             args << "--set" << set;
-        const Outcome r = render(args << "-o" << out);
+        const RunResult r = render(args << "-o" << out);
         const std::string what = c.sets.join(' ').toStdString();
         EXPECT_EQ(r.status, c.status) << what << ": " << r.err.toStdString();
         if (c.status == 0) {
-            EXPECT_TRUE(file_bytes(out) == expected) << what;
+            EXPECT_TRUE(read_file(out) == expected) << what;
         } else {
             EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.says))) << what << ": " << r.err.toStdString();
             EXPECT_FALSE(QFileInfo::exists(out)) << what;
@@ -570,7 +515,7 @@ TEST(RenderCli, RefusesRasterPicturesTooLargeToPaint)
     };
     for (const Case& c : cases) {
         const QString out = dir.filePath(QString::fromLatin1(c.file));
-        const Outcome r = render({"uv", "--set", "uv_resolution=10", "--size", c.size, "--dpi", c.dpi, "-o", out});
+        const RunResult r = render({"uv", "--set", "uv_resolution=10", "--size", c.size, "--dpi", c.dpi, "-o", out});
         const std::string what = std::string(c.size) + " at " + c.dpi + " dpi to " + c.file;
         EXPECT_EQ(r.status, c.status) << what << ": " << r.err.toStdString();
         if (c.status == 0) {
@@ -602,7 +547,7 @@ TEST(RenderCli, MessagesEscapeWhatTheyEcho)
         {"\"$R\" yxy --format \"$(printf 'p\\033ng')\" -o x.png", "--format \"p\\x1bng\": use png"},
     };
     for (const Case& c : cases) {
-        const Outcome r = render_from_shell(QString::fromLatin1(c.script), dir.path());
+        const RunResult r = render_from_shell(QString::fromLatin1(c.script), dir.path());
         EXPECT_EQ(r.status, 2) << c.script << ": " << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.shows))) << c.script << ": " << r.err.toStdString();
         const QByteArray raw = r.err.toUtf8();
@@ -629,16 +574,12 @@ TEST(RenderCli, AFullDiskKeepsTheOldFileInEveryFormat)
         ASSERT_EQ(render(common + QStringList{"-o", target}).status, 0) << ext;
         ASSERT_GT(QFileInfo(target).size(), 40 * 1024) << ext;
         for (const rlim_t limit : {rlim_t{0}, rlim_t{40 * 1024}}) {
-            {
-                QFile old(target);
-                ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-                old.write("OLD\n");
-            }
-            const Outcome r = render_limited(common + QStringList{"-o", target}, limit);
+            ASSERT_TRUE(write_file(target, "OLD\n"));
+            const RunResult r = render_limited(common + QStringList{"-o", target}, limit);
             const std::string what = std::string(ext) + " with " + std::to_string(limit) + " bytes";
             EXPECT_EQ(r.status, 1) << what << ": " << r.err.toStdString();
             EXPECT_TRUE(r.err.contains(target + "\": File too large")) << what << ": " << r.err.toStdString();
-            EXPECT_EQ(contents(target), QByteArray("OLD\n")) << what;
+            EXPECT_EQ(read_file(target), QByteArray("OLD\n")) << what;
             EXPECT_EQ(files_in(dir.path()), QStringList{QStringLiteral("out.") + ext}) << what;
         }
         QFile::remove(target);
@@ -660,7 +601,7 @@ TEST(RenderCli, TargetsThatAreNotRegularFilesAreRefused)
     const QString link = dir.filePath("null.png");
     ASSERT_TRUE(QFile::link(device, link));
     for (const QString& target : {fifo, link}) {
-        const Outcome r = render({"yxy", "--set", "xy_resolution=20", "--dpi", "100", "-o", target});
+        const RunResult r = render({"yxy", "--set", "xy_resolution=20", "--dpi", "100", "-o", target});
         EXPECT_EQ(r.status, 1) << r.err.toStdString();
         EXPECT_TRUE(r.err.contains("Not a regular file")) << r.err.toStdString();
     }
@@ -694,7 +635,7 @@ TEST(RenderCli, RunningOutOfMemoryIsAMessageAndStatusOne)
                            "-o",
                            out};
     for (const rlim_t mb : {rlim_t{100}, rlim_t{250}, rlim_t{350}}) {
-        const Outcome r = render_limited(args, mb << 20, RLIMIT_AS);
+        const RunResult r = render_limited(args, mb << 20, RLIMIT_AS);
         EXPECT_EQ(r.status, 1) << mb << " MB: " << r.err.toStdString();
         EXPECT_TRUE(r.err.contains("not enough memory")) << mb << " MB: " << r.err.toStdString();
         EXPECT_TRUE(files_in(dir.path()).isEmpty()) << mb << " MB";
@@ -721,9 +662,7 @@ int render_raw(const std::vector<std::string>& args)
     posix_spawn_file_actions_destroy(&actions);
     if (started != 0)
         return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return wait_for_child(pid).status;
 }
 
 // File names in a folder, as bytes.
@@ -766,11 +705,7 @@ TEST(RenderCli, OverlaysGoOnTheChromaticityDiagramsOnly)
 {
     QTemporaryDir dir;
     const QString points = dir.filePath("points.csv");
-    {
-        QFile f(points);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("x,y,label,marker\n0.45,0.41,lamp,s\n0.3,0.3,,x\n");
-    }
+    ASSERT_TRUE(write_file(points, "x,y,label,marker\n0.45,0.41,lamp,s\n0.3,0.3,,x\n"));
     const QStringList overlays[] = {
         {"--gamut", "srgb,Rec2020"}, {"--white-point", "D65"}, {"--planckian"}, {"--macadam"}, {"--points", points},
     };
@@ -779,7 +714,7 @@ TEST(RenderCli, OverlaysGoOnTheChromaticityDiagramsOnly)
         ASSERT_EQ(render({system, "--set", "WL=off", "--dpi", "50", "-o", plain}).status, 0);
         for (const QStringList& overlay : overlays) {
             const QString out = dir.filePath("overlay.png");
-            const Outcome r = render(QStringList{system, "--set", "WL=off", "--dpi", "50", "-o", out} + overlay);
+            const RunResult r = render(QStringList{system, "--set", "WL=off", "--dpi", "50", "-o", out} + overlay);
             EXPECT_EQ(r.status, 0) << system << " " << overlay.join(' ').toStdString() << r.err.toStdString();
             EXPECT_NE(QImage(out), QImage(plain)) << system << " " << overlay.join(' ').toStdString();
             QFile::remove(out);
@@ -788,7 +723,7 @@ TEST(RenderCli, OverlaysGoOnTheChromaticityDiagramsOnly)
     for (const char* system : {"luv", "lab", "hsv2d", "hsv3d"}) {
         for (const QStringList& overlay : overlays) {
             const QString out = dir.filePath("refused.png");
-            const Outcome r = render(QStringList{system, "-o", out} + overlay);
+            const RunResult r = render(QStringList{system, "-o", out} + overlay);
             EXPECT_EQ(r.status, 2) << system << " " << overlay.join(' ').toStdString();
             EXPECT_TRUE(r.err.contains(overlay.front() + ": ")) << r.err.toStdString();
             EXPECT_TRUE(r.err.contains("is not a chromaticity diagram")) << r.err.toStdString();
@@ -801,9 +736,7 @@ TEST(RenderCli, UnknownOverlayNamesAndBadPointsFilesAreRefusedWithoutWriting)
 {
     QTemporaryDir dir;
     const auto write = [&](const char* name, const QByteArray& text) {
-        QFile f(dir.filePath(name));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
+        EXPECT_TRUE(write_file(dir.filePath(name), text));
         return dir.filePath(name);
     };
     const QString bad_number = write("bad-number.csv", "x,y,label\n0.3,0.3,a\n0.31,abc,b\n");
@@ -829,20 +762,20 @@ TEST(RenderCli, UnknownOverlayNamesAndBadPointsFilesAreRefusedWithoutWriting)
         {{"lab", "--points", dir.filePath("missing.csv")}, "--points: L*a*b* is not a chromaticity diagram"},
     };
     for (const auto& c : cases) {
-        const Outcome r = render(QStringList(c.args) << "-o" << out);
+        const RunResult r = render(QStringList(c.args) << "-o" << out);
         EXPECT_EQ(r.status, 2) << c.args.join(' ').toStdString();
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.says))) << r.err.toStdString();
         EXPECT_TRUE(files_in(out_dir).isEmpty()) << c.args.join(' ').toStdString();
     }
     // The bad file on standard output: nothing comes out either.
-    const Outcome r = render({"yxy", "--points", bad_number, "-o", "-", "--format", "png"});
+    const RunResult r = render({"yxy", "--points", bad_number, "-o", "-", "--format", "png"});
     EXPECT_EQ(r.status, 2);
     EXPECT_TRUE(r.out_bytes.isEmpty());
 }
 
 TEST(RenderCli, HelpListsTheOverlaysAndTheNamesTheyTake)
 {
-    const Outcome help = render({"--help"});
+    const RunResult help = render({"--help"});
     ASSERT_EQ(help.status, 0);
     for (const char* option :
          {"--gamut NAME[,NAME...]", "--white-point NAME[,NAME...]", "--planckian", "--macadam", "--points FILE"})
@@ -867,26 +800,26 @@ TEST(RenderCli, ObserverGoesOnTheChromaticityDiagramsOnly)
         const QString two = out(QString("%1-1931.png").arg(system));
         const QString ten = out(QString("%1-1964.png").arg(system));
         EXPECT_EQ(render({system, "--dpi", "50", "--observer", "1931", "-o", two}).status, 0);
-        const Outcome r = render({system, "--dpi", "50", "--observer=1964", "-o", ten});
+        const RunResult r = render({system, "--dpi", "50", "--observer=1964", "-o", ten});
         EXPECT_EQ(r.status, 0) << r.err.toStdString();
         EXPECT_EQ(QImage(two), QImage(plain)) << system;
         EXPECT_NE(QImage(ten), QImage(plain)) << system;
     }
     for (const char* system : {"luv", "lab", "hsv2d", "hsv3d"}) {
-        const Outcome r = render({system, "--observer", "1964", "-o", out("refused.png")});
+        const RunResult r = render({system, "--observer", "1964", "-o", out("refused.png")});
         EXPECT_EQ(r.status, 2) << system;
         EXPECT_TRUE(r.err.contains("--observer: ")) << r.err.toStdString();
         EXPECT_TRUE(r.err.contains("is not a chromaticity diagram")) << r.err.toStdString();
         EXPECT_FALSE(QFile::exists(out("refused.png")));
     }
     for (const QStringList& bad : {QStringList{"yxy", "--observer", "10"}, QStringList{"uv", "--observer", "2"}}) {
-        const Outcome r = render(bad + QStringList{"-o", out("bad.png")});
+        const RunResult r = render(bad + QStringList{"-o", out("bad.png")});
         EXPECT_EQ(r.status, 2) << bad.join(' ').toStdString();
         EXPECT_TRUE(r.err.contains(bad[1] + " ")) << r.err.toStdString();
         EXPECT_FALSE(QFile::exists(out("bad.png")));
     }
 
-    const Outcome help = render({"--help"});
+    const RunResult help = render({"--help"});
     EXPECT_TRUE(help.out.contains("  --observer 1931|1964"));
 }
 
@@ -902,7 +835,7 @@ TEST(RenderCli, ThemeGoesOnEverySystem)
         const QString dark = out(alias + "-dark.png");
         ASSERT_EQ(render({alias, "--dpi", "50", "-o", plain}).status, 0);
         ASSERT_EQ(render({alias, "--dpi", "50", "--theme", "light", "-o", light}).status, 0);
-        const Outcome r = render({alias, "--dpi", "50", "--theme", "Dark", "-o", dark});
+        const RunResult r = render({alias, "--dpi", "50", "--theme", "Dark", "-o", dark});
         ASSERT_EQ(r.status, 0) << r.err.toStdString();
         EXPECT_EQ(QImage(light), QImage(plain)) << sys.radio_text;
         const QImage d(dark);
@@ -911,12 +844,12 @@ TEST(RenderCli, ThemeGoesOnEverySystem)
         EXPECT_EQ(QImage(plain).pixel(0, 0) & 0xffffffu, 0xffffffu) << sys.radio_text;
     }
     for (const QStringList& bad : {QStringList{"yxy", "--theme", "grey"}, QStringList{"lab", "--theme", ""}}) {
-        const Outcome r = render(bad + QStringList{"-o", out("bad.png")});
+        const RunResult r = render(bad + QStringList{"-o", out("bad.png")});
         EXPECT_EQ(r.status, 2) << bad.join(' ').toStdString();
         EXPECT_TRUE(r.err.contains("--theme ")) << r.err.toStdString();
         EXPECT_FALSE(QFile::exists(out("bad.png")));
     }
-    const Outcome help = render({"--help"});
+    const RunResult help = render({"--help"});
     EXPECT_TRUE(help.out.contains("  --theme light|dark"));
 }
 
@@ -925,22 +858,17 @@ namespace {
 // The renderer run in the folder cwd with --jobs and the extra arguments: the
 // jobs written to the file jobs_path first, or with jobs_path "-" given on
 // standard input.
-Outcome render_jobs(const QString& cwd, const QString& jobs_path, const QByteArray& jobs, const QStringList& extra = {})
+RunResult render_jobs(const QString& cwd, const QString& jobs_path, const QByteArray& jobs,
+                      const QStringList& extra = {})
 {
     const bool on_stdin = jobs_path == QLatin1String("-");
-    if (!on_stdin) {
-        QFile f(jobs_path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(jobs) != jobs.size())
-            return {};
-    }
-    QProcess p;
-    p.setWorkingDirectory(cwd);
-    p.start(QStringLiteral(VIRELLE_RENDER_BINARY), QStringList{"--jobs", jobs_path} + extra);
-    if (on_stdin && p.waitForStarted()) {
-        p.write(jobs);
-        p.closeWriteChannel();
-    }
-    return finish(p);
+    if (!on_stdin && !write_file(jobs_path, jobs))
+        return {};
+    Command c = command(kRender, QStringList{"--jobs", jobs_path} + extra);
+    c.cwd = cwd;
+    if (on_stdin)
+        c.input = jobs;
+    return run(c);
 }
 
 } // namespace
@@ -979,22 +907,22 @@ TEST(RenderCli, JobsWriteWhatSingleRunsWrite)
     ASSERT_TRUE(QDir().mkpath(reference));
     QByteArray text = "# the figures\n\n   \n";
     for (const Job& job : jobs) {
-        const Outcome single = render(job.args + QStringList{"-o", reference + "/" + job.file});
+        const RunResult single = render(job.args + QStringList{"-o", reference + "/" + job.file});
         ASSERT_EQ(single.status, 0) << job.line << ": " << single.err.toStdString();
         text += QByteArray(job.line) + "\n\t# " + job.file + "\n";
     }
     for (const QString& source : {dir.filePath("jobs.txt"), QStringLiteral("-")}) {
         const QString out = dir.filePath(source == "-" ? "from-stdin" : "from-file");
         ASSERT_TRUE(QDir().mkpath(out));
-        const Outcome r = render_jobs(out, source, text);
+        const RunResult r = render_jobs(out, source, text);
         EXPECT_EQ(r.status, 0) << source.toStdString() << ": " << r.err.toStdString();
         EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
         EXPECT_TRUE(r.out_bytes.isEmpty());
         EXPECT_EQ(files_in(out).size(), std::size(jobs)) << files_in(out).join(", ").toStdString();
         for (const Job& job : jobs) {
-            const QByteArray written = file_bytes(out + "/" + job.file);
+            const QByteArray written = read_file(out + "/" + job.file);
             EXPECT_FALSE(written.isEmpty()) << source.toStdString() << ": " << job.file;
-            EXPECT_TRUE(written == file_bytes(reference + "/" + job.file)) << source.toStdString() << ": " << job.file;
+            EXPECT_TRUE(written == read_file(reference + "/" + job.file)) << source.toStdString() << ": " << job.file;
         }
     }
 }
@@ -1034,7 +962,7 @@ TEST(RenderCli, JobsGoOnPastBadOnesAndExitWithTheWorst)
     for (const Case& c : cases) {
         const QString out = dir.filePath(QStringLiteral("case%1").arg(n++));
         ASSERT_TRUE(QDir().mkpath(out));
-        const Outcome r = render_jobs(out, out + "/../jobs.txt", good_a + c.middle + good_c);
+        const RunResult r = render_jobs(out, out + "/../jobs.txt", good_a + c.middle + good_c);
         const std::string what = c.middle.left(60).toStdString();
         EXPECT_EQ(r.status, c.status) << what << ": " << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.says))) << what << ": " << r.err.toStdString();
@@ -1056,7 +984,7 @@ TEST(RenderCli, JobsFilesThatRunNothing)
     // An editor's byte-order mark before a comment leaves it a comment.
     for (const QByteArray& text : {QByteArray(), QByteArray("\n# nothing here\n   # nor here\n\n"),
                                    QByteArray("\xEF\xBB\xBF# a comment\n")}) {
-        const Outcome r = render_jobs(dir.path(), dir.filePath("jobs.txt"), text);
+        const RunResult r = render_jobs(dir.path(), dir.filePath("jobs.txt"), text);
         EXPECT_EQ(r.status, 0) << r.err.toStdString();
         EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
         EXPECT_EQ(files_in(dir.path()), QStringList{"jobs.txt"});
@@ -1077,7 +1005,7 @@ TEST(RenderCli, JobsFilesThatRunNothing)
         {{"--jobs", "/dev/zero"}, "/dev/zero:1: a NUL byte: not a text file"},
     };
     for (const Case& c : cases) {
-        const Outcome r = render(c.args);
+        const RunResult r = render(c.args);
         EXPECT_EQ(r.status, 2) << c.args.join(' ').toStdString();
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.says)))
             << c.args.join(' ').toStdString() << ": " << r.err.toStdString();
@@ -1109,7 +1037,7 @@ TEST(RenderCli, GamutOptionsGoOnTheirSystemsOnly)
             const bool boundary = variant.front() == "--gamut-boundary";
             const bool taken = boundary ? c.boundary : c.out_of_gamut;
             const QString file = out("variant.png");
-            const Outcome r = render(QStringList{c.system, "--dpi", "50", "-o", file} + variant);
+            const RunResult r = render(QStringList{c.system, "--dpi", "50", "-o", file} + variant);
             const std::string what = std::string(c.system) + " " + variant.join(' ').toStdString();
             if (!taken) {
                 EXPECT_EQ(r.status, 2) << what;
@@ -1129,12 +1057,12 @@ TEST(RenderCli, GamutOptionsGoOnTheirSystemsOnly)
             QFile::remove(file);
         }
     }
-    const Outcome bad = render({"lab", "--out-of-gamut", "grau", "-o", out("bad.png")});
+    const RunResult bad = render({"lab", "--out-of-gamut", "grau", "-o", out("bad.png")});
     EXPECT_EQ(bad.status, 2);
     EXPECT_TRUE(bad.err.contains("--out-of-gamut \"grau\": use clip, grey or white")) << bad.err.toStdString();
     EXPECT_FALSE(QFile::exists(out("bad.png")));
 
-    const Outcome help = render({"--help"});
+    const RunResult help = render({"--help"});
     EXPECT_TRUE(help.out.contains("  --out-of-gamut clip|grey|white"));
     EXPECT_TRUE(help.out.contains("  --gamut-boundary"));
 }
@@ -1146,21 +1074,15 @@ TEST(RenderCli, ByteOrderMarksInNamesAreKept)
 {
     QTemporaryDir dir;
     const QString bom = QString(QChar(0xFEFF));
-    {
-        QFile points(dir.filePath("p" + bom + "q.csv"));
-        ASSERT_TRUE(points.open(QIODevice::WriteOnly));
-        points.write("x,y\n0.3,0.3\n");
-        QFile jobs(dir.filePath("j" + bom + "k.txt"));
-        ASSERT_TRUE(jobs.open(QIODevice::WriteOnly));
-        jobs.write(QStringLiteral("uv --set uv_resolution=10 --dpi 20 -o 'o%1ut.png'\n").arg(bom).toUtf8());
-    }
-    const Outcome with_points = render({"yxy", "--set", "xy_resolution=20", "--dpi", "20", "--points",
-                                        dir.filePath("p" + bom + "q.csv"), "-o", dir.filePath("a.png")});
+    ASSERT_TRUE(write_file(dir.filePath("p" + bom + "q.csv"), "x,y\n0.3,0.3\n"));
+    ASSERT_TRUE(write_file(dir.filePath("j" + bom + "k.txt"),
+                           QStringLiteral("uv --set uv_resolution=10 --dpi 20 -o 'o%1ut.png'\n").arg(bom).toUtf8()));
+    const RunResult with_points = render({"yxy", "--set", "xy_resolution=20", "--dpi", "20", "--points",
+                                          dir.filePath("p" + bom + "q.csv"), "-o", dir.filePath("a.png")});
     EXPECT_EQ(with_points.status, 0) << with_points.err.toStdString();
-    QProcess p;
-    p.setWorkingDirectory(dir.path());
-    p.start(QStringLiteral(VIRELLE_RENDER_BINARY), {"--jobs", "j" + bom + "k.txt"});
-    const Outcome jobs = finish(p);
+    Command c = command(kRender, {"--jobs", "j" + bom + "k.txt"});
+    c.cwd = dir.path();
+    const RunResult jobs = run(c);
     EXPECT_EQ(jobs.status, 0) << jobs.err.toStdString();
     EXPECT_EQ(files_in(dir.path()), (QStringList{"a.png", "j" + bom + "k.txt", "o" + bom + "ut.png", "p" + bom + "q.csv"}));
 }
@@ -1184,14 +1106,14 @@ TEST(RenderCli, OptionsThatTakeOneValueAreRefusedWhenRepeated)
         {{"--jobs", a, "--jobs", b}, "--jobs is given more than once"},
     };
     for (const auto& c : cases) {
-        const Outcome r = render(c.args);
+        const RunResult r = render(c.args);
         EXPECT_EQ(r.status, 2) << c.args.join(' ').toStdString();
         EXPECT_TRUE(r.err.toStdString().find(c.says) != std::string::npos) << r.err.toStdString();
         EXPECT_TRUE(files_in(dir.path()).isEmpty()) << c.args.join(' ').toStdString();
     }
     // Options whose repeats add up still take them.
-    const Outcome repeats = render({"yxy", "--set", "xy_resolution=20", "--set", "xy_resolution=30", "--dpi", "20",
-                                    "--gamut", "srgb", "--gamut", "rec2020", "-o", a});
+    const RunResult repeats = render({"yxy", "--set", "xy_resolution=20", "--set", "xy_resolution=30", "--dpi", "20",
+                                      "--gamut", "srgb", "--gamut", "rec2020", "-o", a});
     EXPECT_EQ(repeats.status, 0) << repeats.err.toStdString();
 }
 
@@ -1200,22 +1122,18 @@ TEST(RenderCli, AReadOnlyFileIsReplacedOnlyWithForce)
 {
     QTemporaryDir dir;
     const QString target = dir.filePath("locked.png");
-    {
-        QFile f(target);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("old contents");
-    }
+    ASSERT_TRUE(write_file(target, "old contents"));
     ASSERT_EQ(chmod(QFile::encodeName(target).constData(), 0444), 0);
     const QStringList args{"yxy", "--set", "xy_resolution=20", "--dpi", "20", "-o", target};
-    const Outcome refused = render(args);
+    const RunResult refused = render(args);
     EXPECT_EQ(refused.status, 1);
     EXPECT_TRUE(refused.err.contains(target + "\": Read-only file (--force replaces it)")) << refused.err.toStdString();
-    EXPECT_EQ(contents(target), QByteArray("old contents"));
+    EXPECT_EQ(read_file(target), QByteArray("old contents"));
     EXPECT_EQ(files_in(dir.path()), QStringList{"locked.png"});
 
-    const Outcome forced = render(args + QStringList{"--force"});
+    const RunResult forced = render(args + QStringList{"--force"});
     EXPECT_EQ(forced.status, 0) << forced.err.toStdString();
-    EXPECT_TRUE(contents(target).startsWith("\x89PNG"));
+    EXPECT_TRUE(read_file(target).startsWith("\x89PNG"));
     EXPECT_EQ(QFileInfo(target).permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther), 0);
 }
 
@@ -1224,23 +1142,19 @@ TEST(RenderCli, AReadOnlyFileIsReplacedOnlyWithForce)
 TEST(RenderCli, AFileSizeLimitIsAFailedWriteNotADeath)
 {
     QTemporaryDir dir;
-    {
-        QFile jobs(dir.filePath("jobs.txt"));
-        ASSERT_TRUE(jobs.open(QIODevice::WriteOnly));
-        jobs.write("yxy --dpi 200 -o big.png\nyxy --set xy_resolution=10 --dpi 10 -o small.png\n");
-    }
+    ASSERT_TRUE(write_file(dir.filePath("jobs.txt"),
+                           "yxy --dpi 200 -o big.png\nyxy --set xy_resolution=10 --dpi 10 -o small.png\n"));
     for (const QStringList& args : {QStringList{"yxy", "--dpi", "200", "-o", "big.png"}, QStringList{"--jobs", "jobs.txt"}}) {
-        QProcess p;
-        p.setWorkingDirectory(dir.path());
-        p.setChildProcessModifier([] {
+        Command c = command(kRender, args);
+        c.cwd = dir.path();
+        c.in_child = [] {
             std::signal(SIGXFSZ, SIG_DFL); // as a shell leaves it
             rlimit r{};
             getrlimit(RLIMIT_FSIZE, &r);
             r.rlim_cur = 50 * 1024;
             setrlimit(RLIMIT_FSIZE, &r);
-        });
-        p.start(QStringLiteral(VIRELLE_RENDER_BINARY), args);
-        const Outcome r = finish(p);
+        };
+        const RunResult r = run(c);
         EXPECT_EQ(r.status, 1) << args.join(' ').toStdString() << ": " << r.err.toStdString();
         EXPECT_TRUE(r.err.contains("\"big.png\": File too large")) << r.err.toStdString();
         const QStringList left = files_in(dir.path());
@@ -1262,9 +1176,10 @@ TEST(RenderCli, AnInterruptedWriteLeavesNoTemporaryFile)
         for (int attempt = 0; attempt < 20 && !caught; ++attempt) {
             QTemporaryDir dir;
             QProcess p;
-            p.start(QStringLiteral(VIRELLE_RENDER_BINARY),
-                    {"hsv3d", "--dpi", "600", "--size", "1200x1200", "-o", dir.filePath("cylinder.tif")});
-            ASSERT_TRUE(p.waitForStarted());
+            ASSERT_TRUE(
+                start(p,
+                      command(kRender,
+                              {"hsv3d", "--dpi", "600", "--size", "1200x1200", "-o", dir.filePath("cylinder.tif")})));
             const QString temp_prefix = QStringLiteral(".cylinder.tif.");
             while (p.state() == QProcess::Running) {
                 const QStringList files = files_in(dir.path());
@@ -1275,10 +1190,11 @@ TEST(RenderCli, AnInterruptedWriteLeavesNoTemporaryFile)
                 }
                 usleep(200);
             }
-            ASSERT_TRUE(p.waitForFinished(60000));
+            const RunResult r = finish(p);
+            ASSERT_TRUE(r.ended);
             if (!caught)
                 continue;
-            EXPECT_EQ(p.exitStatus(), QProcess::CrashExit) << "signal " << sig;
+            EXPECT_EQ(r.signal, sig);
             const QStringList files = files_in(dir.path());
             EXPECT_TRUE(std::none_of(files.begin(), files.end(), [&](const QString& f) { return f.startsWith(temp_prefix); }))
                 << "signal " << sig << ": " << files.join(", ").toStdString();
@@ -1291,7 +1207,8 @@ TEST(RenderCli, AnInterruptedWriteLeavesNoTemporaryFile)
 TEST(RenderCli, AClosedStandardOutputIsNamed)
 {
     QTemporaryDir dir;
-    const Outcome r = render_from_shell("\"$R\" uv --set uv_resolution=10 --dpi 20 -o - --format png >&-", dir.path());
+    const RunResult r =
+        render_from_shell("\"$R\" uv --set uv_resolution=10 --dpi 20 -o - --format png >&-", dir.path());
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.err.contains("cannot write to standard output: standard output is closed")) << r.err.toStdString();
     EXPECT_TRUE(files_in(dir.path()).isEmpty());
@@ -1327,7 +1244,7 @@ TEST(RenderCli, ParallelJobsReportAsOneAfterTheOther)
     for (const Case& c : cases) {
         for (const QString& source : {dir.filePath("jobs.txt"), QStringLiteral("-")}) {
             const QString base = dir.filePath(QStringLiteral("case%1").arg(n++));
-            Outcome runs[3];
+            RunResult runs[3];
             const char* counts[] = {"1", "2", "3"};
             for (int i = 0; i < 3; ++i) {
                 ASSERT_TRUE(QDir().mkpath(base + "/" + counts[i]));
@@ -1343,7 +1260,7 @@ TEST(RenderCli, ParallelJobsReportAsOneAfterTheOther)
                 EXPECT_EQ(runs[i].err.toStdString(), runs[0].err.toStdString()) << what << ", --parallel " << counts[i];
                 EXPECT_EQ(files_in(base + "/" + counts[i]), files) << what << ", --parallel " << counts[i];
                 for (const QString& file : files)
-                    EXPECT_TRUE(file_bytes(base + "/" + counts[i] + "/" + file) == file_bytes(base + "/1/" + file))
+                    EXPECT_TRUE(read_file(base + "/" + counts[i] + "/" + file) == read_file(base + "/1/" + file))
                         << what << ", --parallel " << counts[i] << ": " << file.toStdString();
             }
         }
@@ -1357,19 +1274,16 @@ TEST(RenderCli, ParallelJobsOutliveAWorkerThatDies)
 {
     QTemporaryDir dir;
     const QString jobs = dir.filePath("jobs.txt");
-    {
-        QFile f(jobs);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("hsv3d --dpi 800 --size 1500x1500 -o slow.png\n"
-                "uv --set uv_resolution=10 --dpi 20 -o b.png\n"
-                "uv --set uv_resolution=10 --dpi 20 -o c.png\n");
-    }
+    ASSERT_TRUE(write_file(jobs,
+                           "hsv3d --dpi 800 --size 1500x1500 -o slow.png\n"
+                           "uv --set uv_resolution=10 --dpi 20 -o b.png\n"
+                           "uv --set uv_resolution=10 --dpi 20 -o c.png\n"));
     const QString out = dir.filePath("out");
     ASSERT_TRUE(QDir().mkpath(out));
+    Command c = command(kRender, {"--jobs", jobs, "--parallel", "2"});
+    c.cwd = out;
     QProcess p;
-    p.setWorkingDirectory(out);
-    p.start(QStringLiteral(VIRELLE_RENDER_BINARY), {"--jobs", jobs, "--parallel", "2"});
-    ASSERT_TRUE(p.waitForStarted());
+    ASSERT_TRUE(start(p, c));
     // The first worker (the lowest of the program's children) takes the first
     // job; it is killed once it has worked on it for a while (a worker that
     // dies before it has taken its job only hands it to the next).
@@ -1397,7 +1311,7 @@ TEST(RenderCli, ParallelJobsOutliveAWorkerThatDies)
             usleep(500);
     }
     ASSERT_TRUE(killed) << "no worker was seen";
-    const Outcome r = finish(p);
+    const RunResult r = finish(p);
     EXPECT_EQ(r.status, 1) << r.err.toStdString();
     EXPECT_EQ(r.err.toStdString(),
               "virelle-render: " + jobs.toStdString() + ":1: the worker process running this job was ended by signal " +
@@ -1421,11 +1335,11 @@ TEST(RenderCli, ParallelJobsWritingOneFileLeaveOneWholeFigure)
     for (int i = 0; i < 4; ++i)
         jobs += "lab --set ab_resolution=100 --dpi 100 --theme dark -o same.png\n"
                 "lab --set ab_resolution=100 --dpi 100 -o same.png\n";
-    const Outcome r = render_jobs(out, "-", jobs, {"--parallel", "2"});
+    const RunResult r = render_jobs(out, "-", jobs, {"--parallel", "2"});
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_EQ(files_in(out), QStringList{"same.png"});
-    const QByteArray written = file_bytes(out + "/same.png");
-    EXPECT_TRUE(written == file_bytes(dark) || written == file_bytes(light));
+    const QByteArray written = read_file(out + "/same.png");
+    EXPECT_TRUE(written == read_file(dark) || written == read_file(light));
 }
 
 // --parallel takes 1 to 64, and goes with --jobs on the command line only;
@@ -1434,11 +1348,7 @@ TEST(RenderCli, ParallelGoesWithJobsAndTakesOneToSixtyFour)
 {
     QTemporaryDir dir;
     const QString jobs = dir.filePath("jobs.txt"), written = dir.filePath("a.png");
-    {
-        QFile f(jobs);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("uv --set uv_resolution=10 --dpi 20 -o '" + written.toUtf8() + "'\n");
-    }
+    ASSERT_TRUE(write_file(jobs, "uv --set uv_resolution=10 --dpi 20 -o '" + written.toUtf8() + "'\n"));
     const char* needs = "--parallel needs a whole number from 1 to 64";
     struct Case {
         QStringList args;
@@ -1459,14 +1369,14 @@ TEST(RenderCli, ParallelGoesWithJobsAndTakesOneToSixtyFour)
         {{"--jobs", jobs, "--parallel", "2", "--parallel", "1"}, "--parallel is given more than once"},
     };
     for (const Case& c : cases) {
-        const Outcome r = render(c.args);
+        const RunResult r = render(c.args);
         EXPECT_EQ(r.status, 2) << c.args.join(' ').toStdString();
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.says)))
             << c.args.join(' ').toStdString() << ": " << r.err.toStdString();
         EXPECT_FALSE(QFile::exists(written)) << c.args.join(' ').toStdString();
     }
     for (const QStringList& accepted : {QStringList{"--parallel", "1"}, QStringList{"--parallel=64"}}) {
-        const Outcome r = render(QStringList{"--jobs", jobs} + accepted);
+        const RunResult r = render(QStringList{"--jobs", jobs} + accepted);
         EXPECT_EQ(r.status, 0) << accepted.join(' ').toStdString() << ": " << r.err.toStdString();
         EXPECT_TRUE(QFile::remove(written)) << accepted.join(' ').toStdString();
     }

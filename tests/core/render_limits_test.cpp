@@ -14,10 +14,20 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include "support/file_helpers.h"
+#include "support/process_runner.h"
+
+using virelle::testing::Command;
+using virelle::testing::command;
+using virelle::testing::files_in;
+using virelle::testing::read_file;
+using virelle::testing::run;
+using virelle::testing::RunResult;
+using virelle::testing::write_file;
 
 namespace {
 
@@ -27,28 +37,13 @@ constexpr int kNotConfined = 121;
 // A run that has not ended by then waits for something that never comes.
 constexpr int kPatienceMs = 60000;
 
-struct Outcome {
-    bool ended = false; // false: it was still running at the end of the patience
-    int status = -1; // -1 when it ended by a signal
-    QString err;
-};
-
 // The renderer, confined by `confine` in the child before it starts.
-Outcome render_confined(const QStringList& args, const std::function<void()>& confine)
+RunResult render_confined(const QStringList& args, const std::function<void()>& confine)
 {
-    QProcess p;
-    p.setChildProcessModifier(confine);
-    p.start(QStringLiteral(VIRELLE_RENDER_BINARY), args);
-    Outcome r;
-    if (!p.waitForFinished(kPatienceMs)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.ended = true;
-    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    Command c = command(QStringLiteral(VIRELLE_RENDER_BINARY), args);
+    c.in_child = confine;
+    c.patience_ms = kPatienceMs;
+    return run(c);
 }
 
 // Tasks (threads) that Linux counts against `uid`'s RLIMIT_NPROC: those
@@ -113,17 +108,6 @@ std::function<void()> address_space(rlim_t mb)
     };
 }
 
-QByteArray contents(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-QStringList files_in(const QString& dir)
-{
-    return QDir(dir).entryList(QDir::Files | QDir::Hidden);
-}
-
 constexpr bool kSanitized =
 #if defined(__SANITIZE_ADDRESS__)
     true;
@@ -165,18 +149,18 @@ TEST(RenderLimits, WithNoThreadToSpareThePicturesAreWrittenAsEver)
     for (const Picture& picture : kPictures) {
         QTemporaryDir dir;
         const QString reference = dir.filePath(QStringLiteral("reference.") + picture.ext);
-        const Outcome plain = render_confined(picture.args + QStringList{"-o", reference}, [] {});
+        const RunResult plain = render_confined(picture.args + QStringList{"-o", reference}, [] {});
         ASSERT_EQ(plain.status, 0) << picture.name << ": " << plain.err.toStdString();
         for (const Confinement& c : confinements) {
             const std::string what = std::string(picture.name) + " " + picture.ext + ", " + c.name;
             QTemporaryDir out;
             ASSERT_EQ(chown(QFile::encodeName(out.path()).constData(), kNobody, kNobody), 0) << std::strerror(errno);
             const QString target = out.filePath(QStringLiteral("p.") + picture.ext);
-            const Outcome r = render_confined(picture.args + QStringList{"-o", target}, c.confine);
+            const RunResult r = render_confined(picture.args + QStringList{"-o", target}, c.confine);
             ASSERT_TRUE(r.ended) << what << ": still painting after " << kPatienceMs / 1000 << " s";
             ASSERT_NE(r.status, kNotConfined) << what << ": the child could not be confined";
             EXPECT_EQ(r.status, 0) << what << ": " << r.err.toStdString();
-            EXPECT_EQ(contents(target), contents(reference)) << what;
+            EXPECT_EQ(read_file(target), read_file(reference)) << what;
         }
     }
 }
@@ -193,22 +177,18 @@ TEST(RenderLimits, InLittleAddressSpaceThePictureIsWrittenOrTheOldFileKept)
         for (const rlim_t mb : {rlim_t{100}, rlim_t{120}, rlim_t{150}}) {
             const std::string what =
                 std::string(picture.name) + " " + picture.ext + " in " + std::to_string(mb) + " MB";
-            {
-                QFile old(target);
-                ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-                old.write("OLD\n");
-            }
-            const Outcome r = render_confined(picture.args + QStringList{"-o", target}, address_space(mb));
+            ASSERT_TRUE(write_file(target, "OLD\n"));
+            const RunResult r = render_confined(picture.args + QStringList{"-o", target}, address_space(mb));
             ASSERT_TRUE(r.ended) << what << ": still painting after " << kPatienceMs / 1000 << " s";
             ASSERT_NE(r.status, kNotConfined) << what << ": the child could not be confined";
             if (r.status == 0) {
-                EXPECT_EQ(contents(target), contents(reference)) << what;
+                EXPECT_EQ(read_file(target), read_file(reference)) << what;
             } else {
                 EXPECT_EQ(r.status, 1) << what << ": " << r.err.toStdString();
                 EXPECT_TRUE(r.err.contains(QStringLiteral("not enough memory")) ||
                             r.err.contains(QStringLiteral("could not be loaded")))
                     << what << ": " << r.err.toStdString();
-                EXPECT_EQ(contents(target), QByteArray("OLD\n")) << what;
+                EXPECT_EQ(read_file(target), QByteArray("OLD\n")) << what;
             }
             EXPECT_EQ(files_in(dir.path()).size(), 2) << what << ": " << files_in(dir.path()).join(' ').toStdString();
         }
@@ -240,17 +220,13 @@ TEST(RenderLimits, RunningOutOfMemoryWritingAVectorFileKeepsTheOldOne)
         const std::string what = std::string(c.ext) + " in " + std::to_string(c.mb) + " MB";
         const QString target = dir.filePath(QStringLiteral("c.") + c.ext);
         const QByteArray old = QByteArray("%OLD ") + c.ext + "\n";
-        {
-            QFile f(target);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(old);
-        }
-        const Outcome r = render_confined(cylinder + QStringList{"-o", target}, address_space(c.mb));
+        ASSERT_TRUE(write_file(target, old));
+        const RunResult r = render_confined(cylinder + QStringList{"-o", target}, address_space(c.mb));
         ASSERT_TRUE(r.ended) << what;
         EXPECT_EQ(r.status, 1) << what << ": " << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(QStringLiteral("cannot write \"") + target + "\": " + c.told))
             << what << ": " << r.err.toStdString();
-        EXPECT_EQ(contents(target), old) << what;
+        EXPECT_EQ(read_file(target), old) << what;
         EXPECT_EQ(files_in(dir.path()), QStringList{QStringLiteral("c.") + c.ext}) << what;
         QFile::remove(target);
     }

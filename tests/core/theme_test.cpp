@@ -21,23 +21,16 @@
 #include "plot/figure_renderer.h"
 #include "plot/style.h"
 #include "settings/diagram_system.h"
+#include "support/settings_fixtures.h"
 
 using namespace virelle;
 using virelle::testing::flat_plot;
+using virelle::testing::small_settings;
 
 namespace {
 
 constexpr QSizeF kCanvas{6.3, 6.3};
 constexpr double kDpi = 100;
-
-DiagramSettings small(int code, int n = 80)
-{
-    DiagramSettings s;
-    s.System_No = code;
-    s.xy_resolution = s.uv_resolution = s.usvs_resolution = s.ab_resolution = s.HS_resolution = n;
-    s.theta_resolution = s.r_resolution = s.z_resolution = 10;
-    return s;
-}
 
 FigureOptions themed(Theme theme, Observer observer = Observer::CIE1931_2)
 {
@@ -102,7 +95,7 @@ TEST(Theme, MaskedSamplesAreTheOnesTheBuildersMasked)
 {
     for (const int code : {1, 3, 5}) {
         for (const Observer observer : kObservers) {
-            DiagramSettings s = small(code, 120);
+            DiagramSettings s = small_settings(code, 120, 10);
             s.bright_Y = 50;
             s.V = 0.5;
             const DiagramFigure f = build_for_observer(s, observer);
@@ -120,7 +113,8 @@ TEST(Theme, MaskedSamplesAreTheOnesTheBuildersMasked)
     }
     for (const int code : {2, 4})
         EXPECT_TRUE(
-            masked_samples(flat_plot(builder_for(code)(small(code))).raster, code, Observer::CIE1931_2).empty());
+            masked_samples(flat_plot(builder_for(code)(small_settings(code, 80, 10))).raster, code, Observer::CIE1931_2)
+                .empty());
 }
 
 // Dark: masked samples take the paper's colour, every other sample keeps
@@ -132,7 +126,7 @@ TEST(Theme, DarkRecoloursTheMaskedSamplesAndTheInkOnly)
     const ThemeColours& dark = theme_colours(Theme::Dark);
     for (const DiagramSystem& sys : diagram_systems()) {
         SCOPED_TRACE(sys.radio_text);
-        const DiagramSettings s = small(sys.code);
+        const DiagramSettings s = small_settings(sys.code, 80, 10);
         const DiagramFigure light = build_diagram(s, themed(Theme::Light));
         const DiagramFigure night = build_diagram(s, themed(Theme::Dark));
         EXPECT_EQ(light.theme, Theme::Light);
@@ -194,7 +188,7 @@ TEST(Theme, ADarkRenderHasTheBackgroundTextAndColoursItShould)
     };
     for (const Probe& p : probes) {
         SCOPED_TRACE(p.code);
-        const DiagramSettings s = small(p.code);
+        const DiagramSettings s = small_settings(p.code, 80, 10);
         const plot::FigureRenderer light(std::make_shared<const DiagramFigure>(build_diagram(s, themed(Theme::Light))));
         const plot::FigureRenderer dark(std::make_shared<const DiagramFigure>(build_diagram(s, themed(Theme::Dark))));
         EXPECT_EQ(qrgb_of(dark.style().background), paper);
@@ -228,7 +222,7 @@ TEST(Theme, ADarkRenderHasTheBackgroundTextAndColoursItShould)
 // each label takes black over light colours and the light text on the paper.
 TEST(Theme, OverlaysStayLegibleOnDark)
 {
-    const DiagramSettings s = small(1, 200);
+    const DiagramSettings s = small_settings(1, 200, 10);
     FigureOptions o = themed(Theme::Dark);
     o.overlays.gamuts = {"srgb"};
     o.overlays.planckian = true;
@@ -277,7 +271,7 @@ TEST(Theme, OverlayLinesBeyondTheLocusTakeTheInk)
         };
         FigureOptions o = themed(Theme::Light);
         o.overlays.planckian = true;
-        const DiagramSettings s = small(code, 20);
+        const DiagramSettings s = small_settings(code, 20, 10);
         const DiagramFigure light = build_diagram(s, o);
         o.theme = Theme::Dark;
         const DiagramFigure night = build_diagram(s, o);
@@ -336,7 +330,7 @@ TEST(Theme, StrokeMarkersBeyondTheLocusTakeTheInk)
     for (const Theme theme : {Theme::Light, Theme::Dark}) {
         FigureOptions o = themed(theme);
         o.overlays.points = set;
-        const DiagramFigure f = build_diagram(small(1, 20), o);
+        const DiagramFigure f = build_diagram(small_settings(1, 20, 10), o);
         std::vector<RGB> edges;
         for (const FigureElement& e : flat_plot(f).elements) {
             if (const auto* m = std::get_if<ShapeMarker>(&e))

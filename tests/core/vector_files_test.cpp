@@ -7,11 +7,8 @@
 #include <string>
 
 #include <QDir>
-#include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -22,11 +19,15 @@
 #include "figure_parts.h"
 #include "plot/figure_renderer.h"
 #include "settings/diagram_system.h"
+#include "support/file_helpers.h"
+#include "support/process_runner.h"
+#include "support/settings_fixtures.h"
 
 using namespace virelle;
 using exporting::ExportOptions;
 using exporting::write_figure;
 using virelle::testing::flat_plot;
+using virelle::testing::read_file;
 
 namespace {
 
@@ -34,29 +35,18 @@ const QSizeF kCanvasIn(6.3, 6.3);
 
 bool run(const QString& tool, const QStringList& args, QString* out = nullptr)
 {
-    if (QStandardPaths::findExecutable(tool).isEmpty()) {
-        ADD_FAILURE() << tool.toStdString() << " is missing (scripts/setup installs it)";
-        return false;
-    }
-    QProcess p;
-    p.start(tool, args);
-    if (!p.waitForFinished(120000)) {
-        p.kill();
-        ADD_FAILURE() << tool.toStdString() << " did not finish";
-        return false;
-    }
+    const virelle::testing::RunResult r = virelle::testing::run_tool(tool, args, 120000);
     if (out)
-        *out = QString::fromUtf8(p.readAllStandardOutput());
-    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        *out = r.out;
+    return r.status == 0;
 }
 
 DiagramSettings quick_settings()
 {
-    DiagramSettings s;
-    s.xy_resolution = s.uv_resolution = s.usvs_resolution = s.ab_resolution = 90;
-    s.HS_resolution = 91;
-    s.theta_resolution = 24;
-    s.r_resolution = s.z_resolution = 10;
+    using namespace virelle::testing;
+    DiagramSettings s = small_settings(1, 90);
+    set_resolutions(s, system_named("hsv2d"), {91});
+    set_resolutions(s, system_named("hsv3d"), {24, 10}); // hues, then saturations and values
     return s;
 }
 
@@ -131,12 +121,6 @@ int cracks(const QImage& want, const QImage& got)
     return n;
 }
 
-QByteArray read_all(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 } // namespace
 
 TEST(VectorFiles, PdfRastersAreLosslessAndDecodeToTheRastersColours)
@@ -148,7 +132,7 @@ TEST(VectorFiles, PdfRastersAreLosslessAndDecodeToTheRastersColours)
         plot::FigureRenderer renderer(figure);
         const QString pdf = dir.filePath(QStringLiteral("f%1.pdf").arg(sys.code));
         ASSERT_TRUE(write_figure(renderer, pdf.toStdString(), kCanvasIn).ok);
-        EXPECT_FALSE(read_all(pdf).contains("DCTDecode")) << "a JPEG stream in the PDF";
+        EXPECT_FALSE(read_file(pdf).contains("DCTDecode")) << "a JPEG stream in the PDF";
         if (!figure->flat())
             continue;
 
@@ -187,7 +171,7 @@ TEST(VectorFiles, SolidFiguresHoldTheCellsThatShowAndLookAsThePictureDoes)
     for (const ColourSurface& surface : figure->solid()->surfaces)
         cells += static_cast<size_t>(surface.rows - 1) * static_cast<size_t>(surface.cols - 1);
     const auto [pdf, svg] = vector_renders(renderer, dir);
-    const qsizetype shapes = read_all(dir.filePath("f.svg")).count("<path");
+    const qsizetype shapes = read_file(dir.filePath("f.svg")).count("<path");
     EXPECT_LT(shapes, static_cast<qsizetype>(cells / 4)) << cells << " cells";
     EXPECT_GT(shapes, static_cast<qsizetype>(cells / 10)) << cells << " cells";
 

@@ -9,8 +9,6 @@
 
 #include <QFile>
 #include <QImage>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
@@ -20,10 +18,13 @@
 #include "export/write_figure.h"
 #include "plot/figure_renderer.h"
 #include "settings/diagram_system.h"
+#include "support/process_runner.h"
+#include "support/settings_fixtures.h"
 
 using namespace virelle;
 using exporting::ExportOptions;
 using exporting::write_figure;
+using virelle::testing::run_tool;
 
 namespace {
 
@@ -32,37 +33,11 @@ const QSizeF kCanvasIn(6.3, 6.3);
 // Small rasters and solids: the texts are what is under test.
 DiagramSettings quick_settings()
 {
-    DiagramSettings s;
-    s.xy_resolution = s.uv_resolution = s.usvs_resolution = s.ab_resolution = 40;
-    s.HS_resolution = 41;
-    s.theta_resolution = 24;
-    s.r_resolution = s.z_resolution = 10;
+    using namespace virelle::testing;
+    DiagramSettings s = small_settings(1, 40);
+    set_resolutions(s, system_named("hsv2d"), {41});
+    set_resolutions(s, system_named("hsv3d"), {24, 10}); // hues, then saturations and values
     return s;
-}
-
-struct Run {
-    int status = -1;
-    QString out;
-};
-
-// A tool's standard output; a tool that is missing fails the test.
-Run run(const QString& tool, const QStringList& args)
-{
-    Run r;
-    if (QStandardPaths::findExecutable(tool).isEmpty()) {
-        ADD_FAILURE() << tool.toStdString() << " is missing (scripts/setup installs it)";
-        return r;
-    }
-    QProcess p;
-    p.start(tool, args);
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        ADD_FAILURE() << tool.toStdString() << " did not finish";
-        return r;
-    }
-    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    return r;
 }
 
 // The contents of every <text> element, in document order.
@@ -84,7 +59,7 @@ QStringList svg_texts(const QString& path)
 std::vector<QStringList> pdf_fonts(const QString& path)
 {
     std::vector<QStringList> out;
-    const QStringList lines = run("pdffonts", {path}).out.split('\n', Qt::SkipEmptyParts);
+    const QStringList lines = run_tool("pdffonts", {path}).out.split('\n', Qt::SkipEmptyParts);
     for (qsizetype i = 2; i < lines.size(); ++i) // after the heading and its rule
         out.push_back(lines[i].split(' ', Qt::SkipEmptyParts));
     return out;
@@ -125,14 +100,14 @@ TEST(VectorText, EverySystemWritesItsTextsAsTextOrOutlinesOnRequest)
 
         // The PDF reads back its title, with the fonts it needs embedded.
         const QString title = QString::fromStdString(renderer->figure().title);
-        EXPECT_TRUE(run("pdftotext", {pdf, "-"}).out.contains(title)) << title.toStdString();
+        EXPECT_TRUE(run_tool("pdftotext", {pdf, "-"}).out.contains(title)) << title.toStdString();
         const auto fonts = pdf_fonts(pdf);
         EXPECT_FALSE(fonts.empty());
         for (const QStringList& f : fonts) {
             ASSERT_GE(f.size(), 7) << f.join(' ').toStdString();
             EXPECT_EQ(f[f.size() - 5], "yes") << "not embedded: " << f.join(' ').toStdString();
         }
-        EXPECT_FALSE(run("pdftotext", {paths_pdf, "-"}).out.contains(title));
+        EXPECT_FALSE(run_tool("pdftotext", {paths_pdf, "-"}).out.contains(title));
         EXPECT_TRUE(pdf_fonts(paths_pdf).empty());
     }
 }
@@ -186,10 +161,10 @@ TEST(VectorText, SvgAndPdfShowTheirLabelsWhereThePngHasThem)
         ASSERT_TRUE(write_figure(*renderer, pdf.toStdString(), kCanvasIn, ExportOptions{100, false}).ok);
         const QImage png = exporting::render_cropped(*renderer, kCanvasIn, 100);
         const QString svg_png = dir.filePath("svg.png"), pdf_png = dir.filePath("pdf");
-        run("rsvg-convert",
-            {"-w", QString::number(png.width()), "-h", QString::number(png.height()), "-b", "white", "-o", svg_png,
-             svg});
-        run("pdftoppm", {"-r", "100", "-png", "-singlefile", pdf, pdf_png});
+        run_tool("rsvg-convert",
+                 {"-w", QString::number(png.width()), "-h", QString::number(png.height()), "-b", "white", "-o", svg_png,
+                  svg});
+        run_tool("pdftoppm", {"-r", "100", "-png", "-singlefile", pdf, pdf_png});
 
         const QRectF crop = exporting::crop_box(*renderer, kCanvasIn, 100);
         const auto texts = renderer->texts(kCanvasIn, 100);

@@ -19,6 +19,7 @@
 #include "app/retry_loop.h"
 #include "diagrams/builders.h"
 #include "settings/diagram_system.h"
+#include "support/settings_fixtures.h"
 
 using namespace virelle;
 
@@ -202,8 +203,7 @@ TEST(DiagramWindow, EverySystemGivesItsOwnFigureAndUnknownCodesANotice)
 // system's figure, titles and axis labels included, still fits its canvas.
 TEST(DiagramWindow, NeverSmallerThanItsButtonsNeed)
 {
-    DiagramSettings s;
-    s.xy_resolution = s.usvs_resolution = s.uv_resolution = s.ab_resolution = s.HS_resolution = 20;
+    DiagramSettings s = virelle::testing::small_settings(1, 20);
     DiagramWindow w(s, build_figure(s));
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));

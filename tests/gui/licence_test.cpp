@@ -10,8 +10,10 @@
 #include <gtest/gtest.h>
 
 #include "app/licence.h"
+#include "support/file_helpers.h"
 
 using namespace virelle;
+using virelle::testing::write_file;
 
 TEST(Licence, ReadsUtf8TextWholeAndRefusesEverythingElse)
 {
@@ -39,11 +41,7 @@ TEST(Licence, ReadsUtf8TextWholeAndRefusesEverythingElse)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("LICENSE.txt"));
     for (const Case& c : cases) {
-        {
-            QFile f(path);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            f.write(c.bytes.data(), static_cast<qint64>(c.bytes.size()));
-        }
+        ASSERT_TRUE(write_file(path, QByteArray::fromStdString(c.bytes)));
         const LicenceText r = read_licence_file(path.toStdString());
         EXPECT_EQ(r.ok, c.ok) << c.what;
         if (c.ok) {
@@ -68,9 +66,7 @@ TEST(Licence, RefusesWhatIsNotARegularFileOfSaneSize)
     };
     const auto write = [&](const char* name, qint64 size) {
         const QString path = dir.filePath(QLatin1String(name));
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray(size, 'a'));
+        EXPECT_TRUE(write_file(path, QByteArray(size, 'a')));
         return path;
     };
     const Case cases[] = {

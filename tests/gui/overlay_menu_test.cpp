@@ -22,18 +22,13 @@
 #include "app/overlay_menu.h"
 #include "app/retry_loop.h"
 #include "settings/diagram_system.h"
+#include "support/file_helpers.h"
+#include "support/settings_fixtures.h"
 
 using namespace virelle;
+using virelle::testing::small_settings;
 
 namespace {
-
-DiagramSettings small(int code)
-{
-    DiagramSettings s;
-    s.System_No = code;
-    s.xy_resolution = s.usvs_resolution = s.uv_resolution = s.ab_resolution = s.HS_resolution = 40;
-    return s;
-}
 
 QImage grab_canvas(DiagramWindow& w)
 {
@@ -59,11 +54,10 @@ size_t markers_in(const DiagramFigure& f)
     return n;
 }
 
-QString write_file(const QTemporaryDir& dir, const char* name, const QByteArray& text)
+// The path of a file written in dir.
+QString written_file(const QTemporaryDir& dir, const char* name, const QByteArray& text)
 {
-    QFile f(dir.filePath(name));
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(text);
+    EXPECT_TRUE(virelle::testing::write_file(dir.filePath(name), text)) << name;
     return dir.filePath(name);
 }
 
@@ -76,7 +70,7 @@ QString write_file(const QTemporaryDir& dir, const char* name, const QByteArray&
 TEST(OverlayMenu, OnlyTheChromaticityDiagramsHaveIt)
 {
     for (const DiagramSystem& sys : diagram_systems()) {
-        DiagramSettings s = small(sys.code);
+        DiagramSettings s = small_settings(sys.code, 40);
         FigureOptions options;
         DiagramWindow w(s, build_figure(s));
         w.offer_overlays(s, options);
@@ -128,7 +122,7 @@ TEST(OverlayMenu, OnlyTheChromaticityDiagramsHaveIt)
         EXPECT_EQ(w.overlay_menu()->entry("gamut-boundary"), nullptr);
     }
     // A notice in place of a figure has no menu.
-    DiagramSettings s = small(1);
+    DiagramSettings s = small_settings(1, 40);
     s.System_No = 42;
     FigureOptions options;
     DiagramWindow w(s, build_figure(s));
@@ -140,7 +134,7 @@ TEST(OverlayMenu, OnlyTheChromaticityDiagramsHaveIt)
 // again, the figure is the builder's.
 TEST(OverlayMenu, AnEntryRedrawsAtOnce)
 {
-    DiagramSettings s = small(3);
+    DiagramSettings s = small_settings(3, 40);
     FigureOptions options;
     DiagramWindow w(s, build_figure(s));
     w.offer_overlays(s, options);
@@ -187,9 +181,9 @@ TEST(OverlayMenu, AnEntryRedrawsAtOnce)
 TEST(OverlayMenu, SamplePointsLoadAndClear)
 {
     QTemporaryDir dir;
-    const QString good = write_file(dir, "lamps.csv", "x,y,label,marker\n0.45,0.41,A lamp,s\n0.31,0.33,,o\n");
-    const QString bad = write_file(dir, "bad.csv", "x,y\n0.3,0.3\n0.31,abc\n");
-    DiagramSettings s = small(1);
+    const QString good = written_file(dir, "lamps.csv", "x,y,label,marker\n0.45,0.41,A lamp,s\n0.31,0.33,,o\n");
+    const QString bad = written_file(dir, "bad.csv", "x,y\n0.3,0.3\n0.31,abc\n");
+    DiagramSettings s = small_settings(1, 40);
     FigureOptions options;
     DiagramWindow w(s, build_figure(s));
     w.offer_overlays(s, options);
@@ -246,7 +240,7 @@ TEST(OverlayMenu, GamutEntriesRedrawAtOnceAndLastForTheRun)
 {
     for (const int code : {4, 2, 1, 3}) {
         const bool plane = code == 2 || code == 4;
-        DiagramSettings s = small(code);
+        DiagramSettings s = small_settings(code, 40);
         s.bright_Y = 50;
         FigureOptions options;
         DiagramWindow w(s, build_figure(s));
@@ -313,7 +307,7 @@ void click_entry(QMenu& menu, QAction* entry)
 // right click. Other entries close the menu as ever.
 TEST(OverlayMenu, CheckableEntriesToggleWithTheMenuLeftOpen)
 {
-    DiagramSettings s = small(1);
+    DiagramSettings s = small_settings(1, 40);
     FigureOptions options;
     DiagramWindow w(s, build_figure(s));
     w.offer_overlays(s, options);
@@ -370,7 +364,7 @@ TEST(OverlayMenu, CheckableEntriesToggleWithTheMenuLeftOpen)
     EXPECT_FALSE(menu.isVisible());
 
     // The planes' menu too.
-    DiagramSettings lab = small(4);
+    DiagramSettings lab = small_settings(4, 40);
     FigureOptions lab_options;
     DiagramWindow plane(lab, build_figure(lab));
     plane.offer_overlays(lab, lab_options);

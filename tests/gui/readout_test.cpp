@@ -28,19 +28,12 @@
 #include "diagrams/readout.h"
 #include "diagrams/theme.h"
 #include "settings/diagram_system.h"
+#include "support/settings_fixtures.h"
 
 using namespace virelle;
+using virelle::testing::small_settings;
 
 namespace {
-
-DiagramSettings small(int code)
-{
-    DiagramSettings s;
-    s.System_No = code;
-    s.xy_resolution = s.usvs_resolution = s.uv_resolution = s.ab_resolution = s.HS_resolution = 60;
-    s.theta_resolution = s.r_resolution = s.z_resolution = 10;
-    return s;
-}
 
 void move_to(QWidget* w, QPointF at)
 {
@@ -81,7 +74,7 @@ QImage grab_canvas(DiagramWindow& w)
 // title, and after leaving the canvas, it says nothing.
 TEST(ReadoutWindow, FollowsThePointerAtEverySize)
 {
-    DiagramSettings s = small(1);
+    DiagramSettings s = small_settings(1, 60, 10);
     FigureOptions options;
     DiagramWindow w(s, build_figure(s));
     w.offer_overlays(s, options);
@@ -127,7 +120,7 @@ TEST(ReadoutWindow, FollowsThePointerAtEverySize)
 // than it is wide.
 TEST(ReadoutWindow, TheStripFitsUnderTheCanvasBesideTheButtons)
 {
-    DiagramSettings s = small(3);
+    DiagramSettings s = small_settings(3, 60, 10);
     FigureOptions options;
     DiagramWindow w(s, build_figure(s));
     w.offer_overlays(s, options);
@@ -168,7 +161,7 @@ TEST(ReadoutWindow, TheStripFitsUnderTheCanvasBesideTheButtons)
 // Ctrl+C copies the readout, on one line.
 TEST(ReadoutWindow, CtrlCCopiesIt)
 {
-    DiagramSettings s = small(1);
+    DiagramSettings s = small_settings(1, 60, 10);
     DiagramWindow w(s, build_figure(s));
     QString copied;
     QString shown;
@@ -194,7 +187,7 @@ TEST(ReadoutWindow, CtrlCCopiesIt)
 // them; moving over a flat figure's neighbour systems shows their terms.
 TEST(ReadoutWindow, DraggingTheSolidFigureShowsTheView)
 {
-    DiagramSettings s = small(6);
+    DiagramSettings s = small_settings(6, 60, 10);
     DiagramWindow w(s, build_figure(s));
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
@@ -226,7 +219,7 @@ TEST(ReadoutWindow, DraggingTheSolidFigureShowsTheView)
         const char* starts;
     };
     for (const Case c : {Case{2, {10, -20}, "u* "}, Case{4, {10, -20}, "a* "}, Case{5, {0, 0.5}, "hue 90"}}) {
-        DiagramSettings flat = small(c.code);
+        DiagramSettings flat = small_settings(c.code, 60, 10);
         DiagramWindow fw(flat, build_figure(flat));
         fw.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&fw));
@@ -244,7 +237,7 @@ TEST(ReadoutWindow, DarkThemeFromTheMenuOnEverySystem)
     QTemporaryDir dir;
     for (const DiagramSystem& sys : diagram_systems()) {
         SCOPED_TRACE(sys.radio_text);
-        DiagramSettings s = small(sys.code);
+        DiagramSettings s = small_settings(sys.code, 60, 10);
         FigureOptions options;
         DiagramWindow w(s, build_figure(s));
         w.offer_overlays(s, options);
@@ -281,8 +274,8 @@ TEST(ReadoutWindow, DarkThemeFromTheMenuOnEverySystem)
 // pass starts with the run's observer.
 TEST(ReadoutWindow, ObserverFromTheMenu)
 {
-    DiagramSettings s = small(1);
-    s.xy_resolution = 400; // fine enough that (0.075, 0.825) lies between the two loci
+    DiagramSettings s = small_settings(1, 60, 10);
+    virelle::testing::set_resolutions(s, 400); // fine enough that (0.075, 0.825) lies between the two loci
     FigureOptions options;
     DiagramWindow w(s, build_figure(s));
     w.offer_overlays(s, options);
@@ -316,7 +309,7 @@ TEST(ReadoutWindow, ObserverFromTheMenu)
 
     FigureOptions run;
     run.observer = Observer::CIE1964_10;
-    DiagramSettings uv = small(3);
+    DiagramSettings uv = small_settings(3, 60, 10);
     DiagramWindow next(uv, build_figure(uv));
     next.offer_overlays(uv, run);
     EXPECT_EQ(next.figure()->title, "u'v' Diagram (10\u00b0)");

@@ -24,8 +24,10 @@
 #include "export/write_figure.h"
 #include "form/start_window.h"
 #include "plot/figure_renderer.h"
+#include "support/settings_fixtures.h"
 
 using namespace virelle;
+using virelle::testing::set_resolutions;
 
 namespace {
 
@@ -94,7 +96,7 @@ TEST(RetryLoop, ReTryStartsAnotherPassAndQuitOrClosingEndsTheRun)
     };
     for (const auto& c : cases) {
         DiagramSettings settings, accepted;
-        settings.xy_resolution = 20; // keep each pass quick
+        set_resolutions(settings, 20); // keep each pass quick
         Driver driver(c.actions);
         run_passes(settings, accepted);
         EXPECT_EQ(settings.RetryFlag, 0) << c.name;
@@ -135,7 +137,7 @@ TEST(RetryLoop, OverlaysLastFromPassToPassAndAreSaved)
             const QImage written(saved);
             EXPECT_FALSE(written.isNull());
             DiagramSettings plain;
-            plain.xy_resolution = 20;
+            set_resolutions(plain, 20);
             const plot::FigureRenderer plain_renderer(build_figure(plain));
             const auto without =
                 exporting::write_figure(plain_renderer, dir.filePath("plain.png").toStdString(), w.canvas()->size_in());
@@ -149,7 +151,7 @@ TEST(RetryLoop, OverlaysLastFromPassToPassAndAreSaved)
         },
     });
     DiagramSettings settings, accepted;
-    settings.xy_resolution = 20;
+    set_resolutions(settings, 20);
     RunChoices choices;
     run_passes(settings, accepted, choices);
     EXPECT_EQ(driver.seen.size(), 4u);

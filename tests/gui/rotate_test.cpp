@@ -12,6 +12,7 @@
 #include "app/diagram_window.h"
 #include "app/figure_canvas.h"
 #include "diagrams/builders.h"
+#include "support/settings_fixtures.h"
 
 using namespace virelle;
 
@@ -19,9 +20,7 @@ namespace {
 
 std::shared_ptr<const DiagramFigure> figure_of(int system)
 {
-    DiagramSettings s;
-    s.theta_resolution = s.r_resolution = s.z_resolution = 10;
-    s.xy_resolution = 50;
+    const DiagramSettings s = virelle::testing::small_settings(system, 50, 10);
     return std::make_shared<const DiagramFigure>(system == 6 ? build_HSV_cylinder(s) : build_Yxy_diagram(s));
 }
 

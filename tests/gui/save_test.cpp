@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -30,20 +31,23 @@
 #include <gtest/gtest.h>
 
 #include "app/diagram_window.h"
-#include "gui/process_checks.h"
 #include "app/figure_canvas.h"
 #include "diagrams/builders.h"
+#include "gui/process_checks.h"
 #include "settings/diagram_settings.h"
+#include "support/file_helpers.h"
+#include "support/settings_fixtures.h"
 
 using namespace virelle;
+using virelle::testing::files_in;
+using virelle::testing::read_file;
+using virelle::testing::write_file;
 
 namespace {
 
 std::shared_ptr<const DiagramFigure> small_yxy()
 {
-    DiagramSettings s;
-    s.xy_resolution = 50;
-    return std::make_shared<const DiagramFigure>(build_Yxy_diagram(s));
+    return std::make_shared<const DiagramFigure>(build_Yxy_diagram(virelle::testing::small_settings(1, 50)));
 }
 
 // Answers the real dialog as a user pressing "Save" would, in dir: with the
@@ -77,17 +81,6 @@ QString accept_in(QFileDialog& dialog, const QString& dir, const QString& typed 
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return dialog.selectedFiles().value(0);
-}
-
-QStringList files_in(const QString& dir)
-{
-    return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System);
-}
-
-QByteArray contents(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
 }
 
 // What a failed save told the user: the box's texts, and standard error.
@@ -333,7 +326,7 @@ TEST(Save, TheChosenTypeGivesANameWithoutExtensionItsExtension)
         w.set_message_box_runner([&](QMessageBox& box) { ADD_FAILURE() << box.informativeText().toStdString(); });
         w.save();
         EXPECT_EQ(files_in(dir.path()), QStringList{c.file}) << c.filter;
-        EXPECT_TRUE(contents(dir.filePath(c.file)).startsWith(c.starts)) << c.filter;
+        EXPECT_TRUE(read_file(dir.filePath(c.file)).startsWith(c.starts)) << c.filter;
     }
     // A name with an extension keeps it, whatever the type says.
     DiagramSettings s;
@@ -400,11 +393,7 @@ TEST(Save, FailuresShowABoxWithTheFileAndTheCauseAndKeepTheOldFile)
         const QString dir = base.filePath("out");
         ASSERT_TRUE(QDir().mkpath(dir));
         QString target = dir + "/old.png";
-        {
-            QFile old(target);
-            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-            old.write("old contents");
-        }
+        ASSERT_TRUE(write_file(target, "old contents"));
         Told told;
         const std::string name(c.name);
         if (name == "full disk") {
@@ -441,7 +430,7 @@ TEST(Save, FailuresShowABoxWithTheFileAndTheCauseAndKeepTheOldFile)
         EXPECT_NE(told.err.find(target.toStdString()), std::string::npos) << told.err;
         EXPECT_NE(told.err.find(cause.toStdString()), std::string::npos) << told.err;
         QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        EXPECT_EQ(contents(dir + "/old.png"), QByteArray("old contents"));
+        EXPECT_EQ(read_file(dir + "/old.png"), QByteArray("old contents"));
         const QStringList left = files_in(dir);
         EXPECT_EQ(left, name == "named pipe" ? QStringList({"old.png", "pipe.png"}) : QStringList{"old.png"});
     }
@@ -472,11 +461,7 @@ TEST(Save, APictureBeyondTheLimitsIsRefusedBeforePainting)
         resize_now(w, c.window);
         QTemporaryDir dir;
         const QString target = dir.filePath(c.file);
-        {
-            QFile old(target);
-            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-            old.write("old contents");
-        }
+        ASSERT_TRUE(write_file(target, "old contents"));
         const Told told = save_as(w, target);
         EXPECT_EQ(told.boxes, 1);
         EXPECT_EQ(told.title, "Save Diagram");
@@ -489,7 +474,7 @@ TEST(Save, APictureBeyondTheLimitsIsRefusedBeforePainting)
         EXPECT_NE(told.err.find(c.why), std::string::npos) << told.err;
         EXPECT_EQ(std::count(told.err.begin(), told.err.end(), '\n'), 1) << "one line: " << told.err;
         EXPECT_EQ(files_in(dir.path()), QStringList{c.file});
-        EXPECT_EQ(contents(target), QByteArray("old contents"));
+        EXPECT_EQ(read_file(target), QByteArray("old contents"));
     }
     // The same window as SVG: not painted at the dpi, so written.
     DiagramSettings s;
@@ -497,7 +482,7 @@ TEST(Save, APictureBeyondTheLimitsIsRefusedBeforePainting)
     resize_now(w, {6000, 6000});
     QTemporaryDir dir;
     EXPECT_EQ(save_as(w, dir.filePath("big.svg")).boxes, 0);
-    EXPECT_TRUE(contents(dir.filePath("big.svg")).startsWith("<?xml"));
+    EXPECT_TRUE(read_file(dir.filePath("big.svg")).startsWith("<?xml"));
 }
 
 // After the dialog's own question whether to replace it, a read-only file is
@@ -532,11 +517,7 @@ TEST(Save, AReadOnlyFileIsNotReplaced)
         ASSERT_TRUE(QFile::setPermissions(base.path(), everyone));
         ASSERT_TRUE(QFile::setPermissions(dir, everyone));
         const QString target = dir + "/kept.png";
-        {
-            QFile old(target);
-            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-            old.write("old contents");
-        }
+        ASSERT_TRUE(write_file(target, "old contents"));
         ASSERT_TRUE(QFile::setPermissions(target, c.permissions));
         Told told;
         if (c.as_user) {
@@ -551,7 +532,7 @@ TEST(Save, AReadOnlyFileIsNotReplaced)
         EXPECT_TRUE(told.informative.contains("The file is read-only")) << told.informative.toStdString();
         EXPECT_NE(told.err.find(target.toStdString()), std::string::npos) << told.err;
         EXPECT_NE(told.err.find("read-only"), std::string::npos) << told.err;
-        EXPECT_EQ(contents(target), QByteArray("old contents"));
+        EXPECT_EQ(read_file(target), QByteArray("old contents"));
         EXPECT_EQ(files_in(dir), QStringList{"kept.png"});
     }
 }
@@ -569,9 +550,10 @@ using virelle::testing::colourful;
         std::fprintf(stderr, "%s\n", why);
         std::_Exit(1);
     };
+    // The cylinder at its finest: every resolution at its upper bound.
     DiagramSettings s;
-    s.theta_resolution = 180;
-    s.r_resolution = s.z_resolution = 50;
+    virelle::testing::set_resolutions(s, virelle::testing::system_named("hsv3d"),
+                                      {std::numeric_limits<IntParam>::max()});
     DiagramWindow w(s, std::make_shared<const DiagramFigure>(build_HSV_cylinder(s)));
     QTemporaryDir dir;
     w.resize(6000, 6000); // the cells alone would take about 100 MB

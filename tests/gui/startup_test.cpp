@@ -6,13 +6,22 @@
 #include <vector>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include "support/file_helpers.h"
+#include "support/process_runner.h"
+
+using virelle::testing::Command;
+using virelle::testing::command;
+using virelle::testing::run;
+using virelle::testing::run_until;
+using virelle::testing::RunResult;
+using virelle::testing::write_file;
 
 namespace {
 
@@ -32,42 +41,29 @@ struct ProgramCopy {
     QString licence() const { return dir.filePath(QStringLiteral("LICENSE.txt")); }
 };
 
-void write_file(const QString& path, const QByteArray& bytes)
+// The environment of a headless run, with the timing probe as given (off
+// unless asked for).
+QProcessEnvironment headless(const QString& timing = {})
 {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-struct Finished {
-    int status = -1;
-    bool crashed = false;
-    QByteArray out, err;
-};
-
-// Runs the program headless from `cwd` and waits for it to stop by itself.
-Finished run_to_end(const QString& program, const QString& cwd, const QStringList& args = {},
-                    const QString& timing = {})
-{
-    QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.remove(QStringLiteral("VIRELLE_TIMING"));
     if (!timing.isEmpty())
         env.insert(QStringLiteral("VIRELLE_TIMING"), timing);
-    p.setProcessEnvironment(env);
-    p.setWorkingDirectory(cwd);
-    p.start(program, args);
-    Finished r;
-    if (!p.waitForFinished(20000)) {
-        p.kill();
-        p.waitForFinished();
+    return env;
+}
+
+// Runs the program headless from `cwd` and waits for it to stop by itself.
+RunResult run_to_end(const QString& program, const QString& cwd, const QStringList& args = {},
+                     const QString& timing = {})
+{
+    Command c = command(program, args);
+    c.env = headless(timing);
+    c.cwd = cwd;
+    c.patience_ms = 20000;
+    const RunResult r = run(c);
+    if (!r.ended)
         ADD_FAILURE() << "the program did not stop";
-    }
-    r.status = p.exitCode();
-    r.crashed = p.exitStatus() != QProcess::NormalExit;
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
     return r;
 }
 
@@ -83,7 +79,8 @@ TEST(Startup, UnreadableNoticeStopsBeforeAnyOutput)
     const Case cases[] = {
         {"missing", [](const QString&) {}, "No such file"},
         {"a directory", [](const QString& licence) { ASSERT_TRUE(QDir().mkdir(licence)); }, "Is a directory"},
-        {"not UTF-8", [](const QString& licence) { write_file(licence, "MIT License\n\xff\xfe caf\xe9\n"); },
+        {"not UTF-8",
+         [](const QString& licence) { ASSERT_TRUE(write_file(licence, "MIT License\n\xff\xfe caf\xe9\n")); },
          "not valid UTF-8"},
         {"a broken link",
          [](const QString& licence) { ASSERT_TRUE(QFile::link(licence + QStringLiteral(".gone"), licence)); },
@@ -94,20 +91,21 @@ TEST(Startup, UnreadableNoticeStopsBeforeAnyOutput)
         {"a link to /dev/zero",
          [](const QString& licence) { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), licence)); },
          "not a regular file"},
-        {"larger than 1 MiB", [](const QString& licence) { write_file(licence, QByteArray(1024 * 1024 + 1, 'a')); },
+        {"larger than 1 MiB",
+         [](const QString& licence) { ASSERT_TRUE(write_file(licence, QByteArray(1024 * 1024 + 1, 'a'))); },
          "larger than 1 MiB"},
     };
     for (const Case& c : cases) {
         ProgramCopy copy;
         c.prepare(copy.licence());
         QTemporaryDir elsewhere; // the notice is looked for beside the program, not here
-        write_file(elsewhere.filePath(QStringLiteral("LICENSE.txt")), "decoy\n");
-        const Finished r = run_to_end(copy.program, elsewhere.path());
-        EXPECT_FALSE(r.crashed) << c.name;
+        ASSERT_TRUE(write_file(elsewhere.filePath(QStringLiteral("LICENSE.txt")), "decoy\n"));
+        const RunResult r = run_to_end(copy.program, elsewhere.path());
+        EXPECT_EQ(r.signal, 0) << c.name;
         EXPECT_NE(r.status, 0) << c.name;
-        EXPECT_TRUE(r.out.isEmpty()) << c.name << ": " << r.out.toStdString();
-        EXPECT_TRUE(r.err.contains("LICENSE.txt")) << c.name << ": " << r.err.toStdString();
-        EXPECT_TRUE(r.err.contains(c.reason)) << c.name << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.out_bytes.isEmpty()) << c.name << ": " << r.out_bytes.toStdString();
+        EXPECT_TRUE(r.err_bytes.contains("LICENSE.txt")) << c.name << ": " << r.err_bytes.toStdString();
+        EXPECT_TRUE(r.err_bytes.contains(c.reason)) << c.name << ": " << r.err_bytes.toStdString();
     }
 }
 
@@ -123,7 +121,7 @@ TEST(Startup, NoticeIsWrittenThenTheWindowsOpen)
     };
     for (const Case c : {Case{"direct", false}, Case{"through a link", true}}) {
         ProgramCopy copy;
-        write_file(copy.licence(), text);
+        ASSERT_TRUE(write_file(copy.licence(), text));
         QTemporaryDir link_dir;
         QString start = copy.program;
         if (c.through_link) {
@@ -131,35 +129,20 @@ TEST(Startup, NoticeIsWrittenThenTheWindowsOpen)
             ASSERT_TRUE(QFile::link(copy.program, start));
         }
 
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.remove(QStringLiteral("VIRELLE_TIMING"));
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(link_dir.path());
-        p.start(start, {});
-        ASSERT_TRUE(p.waitForStarted()) << c.name;
-
+        Command program = command(start);
+        program.env = headless();
+        program.cwd = link_dir.path();
+        program.patience_ms = 20000;
         const QByteArray expected = text + "\n";
-        QByteArray out;
-        QElapsedTimer clock;
-        clock.start();
-        while (out.size() < expected.size() && clock.elapsed() < 20000 && p.state() == QProcess::Running) {
-            p.waitForReadyRead(200);
-            out += p.readAllStandardOutput();
-        }
         // Nothing more follows while the diagram window waits.
-        p.waitForFinished(1000);
-        const bool still_running = p.state() == QProcess::Running;
-        p.kill();
-        p.waitForFinished();
-        out += p.readAllStandardOutput();
+        const RunResult r =
+            run_until(program, [&](const QByteArray& out, const QByteArray&) { return out.size() >= expected.size(); });
+        ASSERT_TRUE(r.started) << c.name;
 
-        EXPECT_EQ(out, expected) << c.name;
-        const QByteArray err = p.readAllStandardError();
-        EXPECT_TRUE(still_running) << c.name << ": " << err.toStdString();
+        EXPECT_EQ(r.out_bytes, expected) << c.name;
+        EXPECT_FALSE(r.ended) << c.name << ": " << r.err_bytes.toStdString();
         // The timing probe is off unless asked for.
-        EXPECT_FALSE(err.contains("virelle-timing")) << c.name;
+        EXPECT_FALSE(r.err_bytes.contains("virelle-timing")) << c.name;
     }
 }
 
@@ -168,19 +151,19 @@ TEST(Startup, NoticeIsWrittenThenTheWindowsOpen)
 TEST(Startup, TimingProbeDrivesOneRunAndReportsEachMoment)
 {
     ProgramCopy copy;
-    write_file(copy.licence(), "notice\n");
-    const Finished r = run_to_end(copy.program, copy.dir.path(), {}, QStringLiteral("run"));
-    EXPECT_FALSE(r.crashed);
-    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    ASSERT_TRUE(write_file(copy.licence(), "notice\n"));
+    const RunResult r = run_to_end(copy.program, copy.dir.path(), {}, QStringLiteral("run"));
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.status, 0) << r.err_bytes.toStdString();
     const char* moments[] = {"main", "parameter-window-shown", "run-pressed", "diagram-painted"};
     double last_ms = -1;
     qsizetype from = 0;
     for (const char* moment : moments) {
         const QByteArray head = QByteArray("virelle-timing: ") + moment + ' ';
-        const qsizetype at = r.err.indexOf(head, from);
-        ASSERT_GE(at, 0) << moment << " missing or out of order in: " << r.err.toStdString();
-        const qsizetype end = r.err.indexOf('\n', at);
-        const QList<QByteArray> fields = r.err.mid(at + head.size(), end - at - head.size()).split(' ');
+        const qsizetype at = r.err_bytes.indexOf(head, from);
+        ASSERT_GE(at, 0) << moment << " missing or out of order in: " << r.err_bytes.toStdString();
+        const qsizetype end = r.err_bytes.indexOf('\n', at);
+        const QList<QByteArray> fields = r.err_bytes.mid(at + head.size(), end - at - head.size()).split(' ');
         ASSERT_EQ(fields.size(), 2) << moment;
         bool ms_ok = false, epoch_ok = false;
         const double ms = fields[0].toDouble(&ms_ok);
@@ -211,17 +194,18 @@ TEST(Startup, HelpAndVersionNeedNoNoticeAndOpenNoWindow)
     };
     for (const Case& c : cases) {
         const std::string what = c.args.join(' ').toStdString();
-        const Finished r = run_to_end(copy.program, cwd.path(), c.args);
-        EXPECT_FALSE(r.crashed) << what;
+        const RunResult r = run_to_end(copy.program, cwd.path(), c.args);
+        EXPECT_EQ(r.signal, 0) << what;
         EXPECT_EQ(r.status, 0) << what;
-        EXPECT_TRUE(r.out.startsWith(c.starts)) << what << ": " << r.out.toStdString();
-        EXPECT_TRUE(r.err.isEmpty()) << what << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.out_bytes.startsWith(c.starts)) << what << ": " << r.out_bytes.toStdString();
+        EXPECT_TRUE(r.err_bytes.isEmpty()) << what << ": " << r.err_bytes.toStdString();
     }
-    EXPECT_EQ(run_to_end(copy.program, cwd.path(), {"--version"}).out, QByteArray("virelle " VIRELLE_VERSION "\n"));
+    EXPECT_EQ(run_to_end(copy.program, cwd.path(), {"--version"}).out_bytes,
+              QByteArray("virelle " VIRELLE_VERSION "\n"));
 
     // The help says what the program is, that it takes nothing else, and
     // where virelle-render lies when it lies beside the program.
-    const QByteArray alone = run_to_end(copy.program, cwd.path(), {"--help"}).out;
+    const QByteArray alone = run_to_end(copy.program, cwd.path(), {"--help"}).out_bytes;
     EXPECT_TRUE(alone.contains("colour-science diagrams")) << alone.toStdString();
     EXPECT_TRUE(alone.contains("takes no other arguments")) << alone.toStdString();
     // The probe that drives the program itself is named, with its values.
@@ -230,7 +214,7 @@ TEST(Startup, HelpAndVersionNeedNoNoticeAndOpenNoWindow)
     EXPECT_TRUE(alone.contains("virelle-render\n(installed beside virelle)")) << alone.toStdString();
     const QString render = copy.dir.filePath(QStringLiteral("virelle-render"));
     ASSERT_TRUE(QFile::copy(QStringLiteral(VIRELLE_RENDER_BINARY), render));
-    const QByteArray beside = run_to_end(copy.program, cwd.path(), {"--help"}).out;
+    const QByteArray beside = run_to_end(copy.program, cwd.path(), {"--help"}).out_bytes;
     EXPECT_TRUE(beside.contains("virelle-render\n(" + render.toUtf8() + ")")) << beside.toStdString();
 }
 
@@ -239,32 +223,22 @@ TEST(Startup, HelpAndVersionNeedNoNoticeAndOpenNoWindow)
 TEST(Startup, OtherArgumentsAreIgnoredWithANoteAndNeverReachQt)
 {
     ProgramCopy copy;
-    write_file(copy.licence(), "notice\n");
+    ASSERT_TRUE(write_file(copy.licence(), "notice\n"));
     QTemporaryDir cwd;
 
-    QProcess p;
+    Command program = command(copy.program, {"-platform", "nosuch", "--style=fusion", "picture.png", "tab\there"});
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    p.setProcessEnvironment(env);
-    p.setWorkingDirectory(cwd.path());
-    p.start(copy.program, {"-platform", "nosuch", "--style=fusion", "picture.png", "tab\there"});
-    ASSERT_TRUE(p.waitForStarted());
-    QByteArray err;
-    QElapsedTimer clock;
-    clock.start();
-    while (!err.contains('\n') && clock.elapsed() < 20000 && p.state() == QProcess::Running) {
-        p.waitForReadyRead(200);
-        err += p.readAllStandardError();
-    }
-    p.waitForFinished(1000); // the windows wait for a user
-    const bool still_running = p.state() == QProcess::Running;
-    p.kill();
-    p.waitForFinished();
-    const QByteArray out = p.readAllStandardOutput();
-    err += p.readAllStandardError();
+    program.env = env;
+    program.cwd = cwd.path();
+    program.patience_ms = 20000;
+    // The windows wait for a user.
+    const RunResult r = run_until(program, [](const QByteArray&, const QByteArray& err) { return err.contains('\n'); });
+    ASSERT_TRUE(r.started);
+    const QByteArray& err = r.err_bytes;
 
-    EXPECT_TRUE(still_running) << err.toStdString();
-    EXPECT_EQ(out, QByteArray("notice\n\n"));
+    EXPECT_FALSE(r.ended) << err.toStdString();
+    EXPECT_EQ(r.out_bytes, QByteArray("notice\n\n"));
     const QList<QByteArray> lines = err.split('\n');
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_EQ(lines.front(),
@@ -313,10 +287,9 @@ TEST(Startup, NoWindowSystemEndsWithOneLineNamingTheCause)
           {"QT_QPA_EGLFS_KMS_CONFIG", kms_config.constData()}},
          {"the platform \"eglfs\" could not start", "/nonexistent/dri/card0", "set DISPLAY", "QT_QPA_PLATFORM"}},
     };
-    write_file(copy.licence(), "notice\n");
-    write_file(QString::fromUtf8(kms_config), R"({ "device": "/nonexistent/dri/card0" })");
+    ASSERT_TRUE(write_file(copy.licence(), "notice\n"));
+    ASSERT_TRUE(write_file(QString::fromUtf8(kms_config), R"({ "device": "/nonexistent/dri/card0" })"));
     for (const Case& c : cases) {
-        QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"VIRELLE_TIMING", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "QT_QPA_PLATFORM"})
             env.remove(QString::fromLatin1(name));
@@ -327,18 +300,18 @@ TEST(Startup, NoWindowSystemEndsWithOneLineNamingTheCause)
             else
                 env.remove(QString::fromLatin1(name));
         }
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(copy.dir.path());
-        p.start(copy.program, {});
-        if (!p.waitForFinished(20000)) {
-            p.kill();
-            p.waitForFinished();
+        Command program = command(copy.program);
+        program.env = env;
+        program.cwd = copy.dir.path();
+        program.patience_ms = 20000;
+        const RunResult r = run(program);
+        if (!r.ended) {
             ADD_FAILURE() << c.name << ": the program did not stop";
             continue;
         }
-        const QByteArray out = p.readAllStandardOutput(), err = p.readAllStandardError();
-        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << c.name << ": " << err.toStdString();
-        EXPECT_EQ(p.exitCode(), 1) << c.name << ": " << err.toStdString();
+        const QByteArray &out = r.out_bytes, &err = r.err_bytes;
+        EXPECT_EQ(r.signal, 0) << c.name << ": " << err.toStdString();
+        EXPECT_EQ(r.status, 1) << c.name << ": " << err.toStdString();
         EXPECT_EQ(out, QByteArray("notice\n\n")) << c.name;
         // One line, and it is the program's.
         EXPECT_EQ(err.count('\n'), 1) << c.name << ": " << err.toStdString();
