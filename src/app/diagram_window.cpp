@@ -27,9 +27,9 @@
 #include "app/overlay_menu.h"
 #include "app/timing_probe.h"
 #include "diagrams/builders.h"
-#include "diagrams/gamut_boundary.h"
 #include "diagrams/overlays.h"
 #include "diagrams/readout.h"
+#include "diagrams/system_registry.h"
 #include "export/file_formats.h"
 #include "export/file_store.h"
 #include "export/picture_limits.h"
@@ -349,19 +349,17 @@ void DiagramWindow::offer_overlays(const DiagramSettings& draw_from, FigureOptio
     base_out_of_gamut_ = OutOfGamut::Clip;
     draw_from_ = draw_from;
     options_ = &options;
-    if (const auto plane = overlay_plane(draw_from.System_No); plane && flat) {
-        const double Y = *plane == ChromaticityPlane::xy ? Yxy_luminance(draw_from) : kUvprimeLuminance;
-        overlay_menu_ = new OverlayMenu(options, Y, this);
-        connect(overlay_menu_, &OverlayMenu::changed, this, &DiagramWindow::show_overlays);
-        canvas_menu_ = overlay_menu_;
-    } else {
-        canvas_menu_ = new QMenu(this);
-        if (takes_out_of_gamut(draw_from.System_No))
-            add_gamut_entries(*canvas_menu_, options, takes_gamut_boundary(draw_from.System_No),
-                              [this] { show_overlays(); });
-        add_theme_entry(*canvas_menu_, options, [this] { show_overlays(); });
-        keep_open_when_toggled(*canvas_menu_);
-    }
+    // The menu holds the entries of the options the system takes; the
+    // overlays only on a flat figure.
+    const SystemEntry* system = registered_system(draw_from.System_No);
+    FigureMenuEntries entries = system ? figure_menu_entries(*system) : FigureMenuEntries{};
+    entries.overlays = entries.overlays && flat;
+    const double luminance = system ? figure_luminance(*system, draw_from).value_or(0.0) : 0.0;
+    auto* menu = new OverlayMenu(options, entries, luminance, this);
+    connect(menu, &OverlayMenu::changed, this, &DiagramWindow::show_overlays);
+    canvas_menu_ = menu;
+    if (entries.overlays)
+        overlay_menu_ = menu;
     renew_readout_source(options);
     if (options.overlays.any() || options.theme != Theme::Light || options.observer != base_observer_ ||
         options.out_of_gamut != base_out_of_gamut_ || options.gamut_boundary)
@@ -375,9 +373,11 @@ void DiagramWindow::show_overlays()
 {
     if (!options_ || !base_figure_)
         return;
-    const int system = draw_from_.System_No;
-    const Observer observer = overlay_plane(system) ? options_->observer : base_observer_;
-    const OutOfGamut out_of_gamut = takes_out_of_gamut(system) ? options_->out_of_gamut : base_out_of_gamut_;
+    const SystemEntry* system = registered_system(draw_from_.System_No);
+    const bool takes_observer = system && takes(*system, SystemOption::Observer);
+    const bool takes_out_of_gamut = system && takes(*system, SystemOption::OutOfGamut);
+    const Observer observer = takes_observer ? options_->observer : base_observer_;
+    const OutOfGamut out_of_gamut = takes_out_of_gamut ? options_->out_of_gamut : base_out_of_gamut_;
     if (observer != base_observer_ || out_of_gamut != base_out_of_gamut_) {
         try {
             base_figure_ = std::make_shared<const DiagramFigure>(build_for_choice(draw_from_, observer, out_of_gamut));
@@ -386,9 +386,9 @@ void DiagramWindow::show_overlays()
         } catch (const std::exception& e) {
             // Not built (no memory for it): the figure stays as it was.
             std::cerr << "virelle: the diagram could not be drawn with that choice: " << e.what() << std::endl;
-            if (overlay_plane(system))
+            if (takes_observer)
                 options_->observer = base_observer_;
-            if (takes_out_of_gamut(system))
+            if (takes_out_of_gamut)
                 options_->out_of_gamut = base_out_of_gamut_;
             return;
         }

@@ -66,15 +66,17 @@ public:
     // observer and clipped, gets the choices of `options` at once
     // (observer, what samples outside sRGB show, theme, gamut boundary and
     // overlays) and a context menu on its canvas (right click, or the Menu
-    // key) that changes them and draws the figure again: a chromaticity
-    // diagram the overlay menu, a plane the gamut boundary, what samples
-    // outside sRGB show and the dark theme, the HSV diagrams the dark
-    // theme's entry alone.
+    // key) that changes them and draws the figure again, its entries those
+    // of the options the system takes (figure_menu_entries): on a
+    // chromaticity diagram the overlays and the observer, on a plane the
+    // gamut boundary, on both what samples outside sRGB show, and the dark
+    // theme on every diagram.
     // The options belong to the run and outlive the window. A notice in
     // place of a figure gets no menu.
     void offer_overlays(const DiagramSettings& draw_from, FigureOptions& options);
-    // The canvas's context menu, the overlay menu on a chromaticity diagram;
-    // null before offer_overlays, and on a notice.
+    // The canvas's context menu; null before offer_overlays, and on a
+    // notice. overlay_menu: the same menu when it holds the overlays, else
+    // null.
     QMenu* canvas_menu() const { return canvas_menu_; }
     OverlayMenu* overlay_menu() const { return overlay_menu_; }
 

@@ -19,6 +19,7 @@
 #include "colour/rgb_gamuts.h"
 #include "diagrams/overlays.h"
 #include "diagrams/points_file.h"
+#include "diagrams/system_registry.h"
 #include "settings/printable_text.h"
 
 namespace virelle {
@@ -109,7 +110,13 @@ void keep_open_when_toggled(QMenu& menu)
         submenu->installEventFilter(filter);
 }
 
-OverlayMenu::OverlayMenu(FigureOptions& options, double points_luminance, QWidget* parent) :
+FigureMenuEntries figure_menu_entries(const SystemEntry& system)
+{
+    return {takes(system, SystemOption::Overlays), takes(system, SystemOption::Observer),
+            takes(system, SystemOption::GamutBoundary), takes(system, SystemOption::OutOfGamut)};
+}
+
+OverlayMenu::OverlayMenu(FigureOptions& options, FigureMenuEntries entries, double points_luminance, QWidget* parent) :
     QMenu(parent), options_(options), points_luminance_(points_luminance)
 {
     points_dialog_runner_ = [](QFileDialog& dialog) {
@@ -119,6 +126,18 @@ OverlayMenu::OverlayMenu(FigureOptions& options, double points_luminance, QWidge
     };
     message_box_runner_ = [](QMessageBox& box) { box.exec(); };
 
+    if (entries.overlays)
+        add_overlay_entries();
+    if (entries.observer)
+        add_observer_entries();
+    add_gamut_entries(*this, options_, entries.gamut_boundary, entries.out_of_gamut, [this] { emit changed(); });
+    dark_theme_ = add_theme_entry(*this, options_, [this] { emit changed(); });
+    show_choices();
+    keep_open_when_toggled(*this);
+}
+
+void OverlayMenu::add_overlay_entries()
+{
     addSection(QStringLiteral("RGB gamuts"));
     for (const RgbGamut& g : rgb_gamuts()) {
         const std::string name(g.name);
@@ -142,6 +161,10 @@ OverlayMenu::OverlayMenu(FigureOptions& options, double points_luminance, QWidge
     clear_points_ = addAction(QStringLiteral("Clear sample points"), this, &OverlayMenu::clear_points);
     clear_points_->setObjectName(QStringLiteral("clear-points"));
     addSeparator();
+}
+
+void OverlayMenu::add_observer_entries()
+{
     // One of two, as radio entries: the spectral locus, the Planckian locus
     // and the white points all follow it.
     QMenu* observer = addMenu(QStringLiteral("Observer"));
@@ -156,10 +179,6 @@ OverlayMenu::OverlayMenu(FigureOptions& options, double points_luminance, QWidge
     };
     observer_2_ = add_observer(Observer::CIE1931_2, QStringLiteral("observer:1931"));
     observer_10_ = add_observer(Observer::CIE1964_10, QStringLiteral("observer:1964"));
-    add_gamut_entries(*this, options_, false, [this] { emit changed(); });
-    dark_theme_ = add_theme_entry(*this, options_, [this] { emit changed(); });
-    show_choices();
-    keep_open_when_toggled(*this);
 }
 
 OverlayMenu::~OverlayMenu() = default;
@@ -190,11 +209,17 @@ void OverlayMenu::show_choices()
     for (const StandardIlluminant& i : standard_illuminants())
         if (QAction* a = entry(QStringLiteral("white-point:") + text_of(i.name)))
             a->setChecked(chosen(options_.overlays.white_points, i.name));
-    observer_2_->setChecked(options_.observer == Observer::CIE1931_2);
-    observer_10_->setChecked(options_.observer == Observer::CIE1964_10);
+    if (observer_2_ && observer_10_) {
+        observer_2_->setChecked(options_.observer == Observer::CIE1931_2);
+        observer_10_->setChecked(options_.observer == Observer::CIE1964_10);
+    }
     dark_theme_->setChecked(options_.theme == Theme::Dark);
-    entry(QStringLiteral("planckian"))->setChecked(options_.overlays.planckian);
-    entry(QStringLiteral("macadam"))->setChecked(options_.overlays.macadam);
+    if (QAction* a = entry(QStringLiteral("planckian")))
+        a->setChecked(options_.overlays.planckian);
+    if (QAction* a = entry(QStringLiteral("macadam")))
+        a->setChecked(options_.overlays.macadam);
+    if (!clear_points_)
+        return;
     const auto& points = options_.overlays.points;
     clear_points_->setEnabled(points != nullptr);
     clear_points_->setText(
@@ -252,7 +277,8 @@ QAction* add_theme_entry(QMenu& menu, FigureOptions& options, std::function<void
     return a;
 }
 
-void add_gamut_entries(QMenu& menu, FigureOptions& options, bool boundary, std::function<void()> changed)
+void add_gamut_entries(QMenu& menu, FigureOptions& options, bool boundary, bool out_of_gamut,
+                       std::function<void()> changed)
 {
     // The options last for the run and may change elsewhere (another pass):
     // the marks are set from them each time the menu shows.
@@ -267,36 +293,39 @@ void add_gamut_entries(QMenu& menu, FigureOptions& options, bool boundary, std::
         });
         show_marks.emplace_back([a, &options] { a->setChecked(options.gamut_boundary); });
     }
-    QMenu* submenu = menu.addMenu(QStringLiteral("Out of gamut"));
-    submenu->setObjectName(QStringLiteral("out-of-gamut"));
-    auto* group = new QActionGroup(submenu);
-    struct Choice {
-        OutOfGamut value;
-        const char* text;
-        const char* name;
-    };
-    for (const Choice& c :
-         {Choice{OutOfGamut::Clip, "Clip", "out-of-gamut:clip"}, Choice{OutOfGamut::Grey, "Grey", "out-of-gamut:grey"},
-          Choice{OutOfGamut::White, "White", "out-of-gamut:white"}}) {
-        QAction* a = submenu->addAction(QString::fromLatin1(c.text));
-        a->setObjectName(QString::fromLatin1(c.name));
-        a->setCheckable(true);
-        group->addAction(a);
-        const OutOfGamut value = c.value;
-        QObject::connect(a, &QAction::triggered, &menu, [&options, changed, value](bool on) {
-            if (!on || options.out_of_gamut == value)
-                return;
-            options.out_of_gamut = value;
-            changed();
-        });
-        show_marks.emplace_back([a, &options, value] { a->setChecked(options.out_of_gamut == value); });
+    if (out_of_gamut) {
+        QMenu* submenu = menu.addMenu(QStringLiteral("Out of gamut"));
+        submenu->setObjectName(QStringLiteral("out-of-gamut"));
+        auto* group = new QActionGroup(submenu);
+        struct Choice {
+            OutOfGamut value;
+            const char* text;
+            const char* name;
+        };
+        for (const Choice& c : {Choice{OutOfGamut::Clip, "Clip", "out-of-gamut:clip"},
+                                Choice{OutOfGamut::Grey, "Grey", "out-of-gamut:grey"},
+                                Choice{OutOfGamut::White, "White", "out-of-gamut:white"}}) {
+            QAction* a = submenu->addAction(QString::fromLatin1(c.text));
+            a->setObjectName(QString::fromLatin1(c.name));
+            a->setCheckable(true);
+            group->addAction(a);
+            const OutOfGamut value = c.value;
+            QObject::connect(a, &QAction::triggered, &menu, [&options, changed, value](bool on) {
+                if (!on || options.out_of_gamut == value)
+                    return;
+                options.out_of_gamut = value;
+                changed();
+            });
+            show_marks.emplace_back([a, &options, value] { a->setChecked(options.out_of_gamut == value); });
+        }
     }
     const auto show_all = [show_marks] {
         for (const auto& show : show_marks)
             show();
     };
     show_all();
-    QObject::connect(&menu, &QMenu::aboutToShow, submenu, show_all);
+    if (!show_marks.empty())
+        QObject::connect(&menu, &QMenu::aboutToShow, &menu, show_all);
 }
 
 } // namespace virelle

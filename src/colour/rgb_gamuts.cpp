@@ -39,14 +39,6 @@ constexpr RgbGamut kGamuts[] = {
      "ISO 22028-2 (ROMM RGB)"},
 };
 
-ChromaPoint in_plane(const xyChroma& c, ChromaticityPlane plane)
-{
-    if (plane == ChromaticityPlane::xy)
-        return {c.x, c.y};
-    const uvChroma uv = xy_to_uvprime(c);
-    return {uv.u, uv.v};
-}
-
 } // namespace
 
 std::span<const RgbGamut> rgb_gamuts()
@@ -64,8 +56,8 @@ const RgbGamut* find_rgb_gamut(std::string_view name)
 
 std::array<ChromaPoint, 4> gamut_triangle(const RgbGamut& gamut, ChromaticityPlane plane)
 {
-    const ChromaPoint r = in_plane(gamut.red, plane);
-    return {r, in_plane(gamut.green, plane), in_plane(gamut.blue, plane), r};
+    const ChromaPoint r = to_plane(gamut.red, plane);
+    return {r, to_plane(gamut.green, plane), to_plane(gamut.blue, plane), r};
 }
 
 } // namespace virelle

@@ -102,14 +102,18 @@ SpectralLocus build_spectral_locus(std::span<const CmfSample> table, Chromaticit
     std::vector<xyChroma> xy(n);
     XYZ_to_xy(xyz, xy);
     locus.vertices.resize(n);
-    if (plane == ChromaticityPlane::xy) {
+    switch (plane) {
+    case ChromaticityPlane::xy:
         for (size_t i = 0; i < n; ++i)
             locus.vertices[i] = {xy[i].x, xy[i].y};
-    } else {
+        break;
+    case ChromaticityPlane::uvprime: {
         std::vector<uvChroma> uv(n);
         xy_to_uvprime(xy, uv);
         for (size_t i = 0; i < n; ++i)
             locus.vertices[i] = {uv[i].u, uv[i].v};
+        break;
+    }
     }
     if (n > 0) {
         const size_t end = long_wave_end(table);
@@ -124,23 +128,50 @@ const SpectralLocus& spectral_locus(ChromaticityPlane plane)
     return spectral_locus(plane, Observer::CIE1931_2);
 }
 
+namespace {
+
+// Each observer's locus in one plane, built on first use.
+template <ChromaticityPlane plane>
+const SpectralLocus& locus_in(Observer observer)
+{
+    if (observer == Observer::CIE1964_10) {
+        static const SpectralLocus ten = build_spectral_locus(cmfs(observer), plane);
+        return ten;
+    }
+    static const SpectralLocus two = build_spectral_locus(cmfs(), plane);
+    return two;
+}
+
+} // namespace
+
 const SpectralLocus& spectral_locus(ChromaticityPlane plane, Observer observer)
 {
-    using enum ChromaticityPlane;
-    if (observer == Observer::CIE1964_10) {
-        if (plane == xy) {
-            static const SpectralLocus xy10 = build_spectral_locus(cmfs(observer), xy);
-            return xy10;
-        }
-        static const SpectralLocus uv10 = build_spectral_locus(cmfs(observer), uvprime);
-        return uv10;
+    switch (plane) {
+    case ChromaticityPlane::xy: return locus_in<ChromaticityPlane::xy>(observer);
+    case ChromaticityPlane::uvprime: return locus_in<ChromaticityPlane::uvprime>(observer);
     }
-    if (plane == xy) {
-        static const SpectralLocus xy2 = build_spectral_locus(cmfs(), xy);
-        return xy2;
+    return locus_in<ChromaticityPlane::xy>(observer); // not reached: every plane is a case
+}
+
+ChromaPoint to_plane(const xyChroma& c, ChromaticityPlane plane)
+{
+    switch (plane) {
+    case ChromaticityPlane::xy: return {c.x, c.y};
+    case ChromaticityPlane::uvprime: {
+        const uvChroma uv = xy_to_uvprime(c);
+        return {uv.u, uv.v};
     }
-    static const SpectralLocus uv2 = build_spectral_locus(cmfs(), uvprime);
-    return uv2;
+    }
+    return {c.x, c.y};
+}
+
+xyChroma from_plane(ChromaPoint p, ChromaticityPlane plane)
+{
+    switch (plane) {
+    case ChromaticityPlane::xy: return {p.x, p.y};
+    case ChromaticityPlane::uvprime: return uvprime_to_xy(uvChroma{p.x, p.y});
+    }
+    return {p.x, p.y};
 }
 
 const std::vector<ChromaPoint>& xy_closed()

@@ -11,9 +11,13 @@
 
 #include "colour/cie1931.h"
 #include "colour/observers.h"
+#include "colour/types.h"
 
 namespace virelle {
 
+// The chromaticity planes. Code that differs by plane switches over them
+// without a default, so that a plane added here is a compile error wherever
+// it is not yet handled.
 enum class ChromaticityPlane { xy, uvprime };
 
 // A point of a chromaticity plane: (x, y) in the xy plane, (u', v') in the
@@ -22,6 +26,11 @@ struct ChromaPoint {
     double x = 0, y = 0;
     friend bool operator==(const ChromaPoint&, const ChromaPoint&) = default;
 };
+
+// A chromaticity's point in a plane, and back (conversions.h's single
+// chromaticity forms).
+ChromaPoint to_plane(const xyChroma& c, ChromaticityPlane plane);
+xyChroma from_plane(ChromaPoint p, ChromaticityPlane plane);
 
 struct SpectralLocus {
     ChromaticityPlane plane = ChromaticityPlane::xy;

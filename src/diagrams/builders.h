@@ -39,13 +39,13 @@ inline constexpr double kUvprimeLuminance = 0.5;
 
 using DiagramBuilder = DiagramFigure (*)(const DiagramSettings&);
 
-// The builder of a system of the system table, by its code; nullptr for a
-// code outside the table.
+// The builder of a system, by its code (its row of the system registry,
+// diagrams/system_registry.h); nullptr for a code outside the table.
 DiagramBuilder builder_for(int code);
 
-// The builder's figure of settings.System_No, the chromaticity diagrams for
-// `observer` and the planes and chromaticity diagrams with out_of_gamut (the
-// other systems have neither); an empty figure for a code outside the table.
+// The figure of settings.System_No for `observer` and out_of_gamut, each
+// where the system takes it (build_with_options); an empty figure for a
+// code outside the table.
 DiagramFigure build_for_choice(const DiagramSettings& s, Observer observer, OutOfGamut out_of_gamut);
 // The same, clipped.
 DiagramFigure build_for_observer(const DiagramSettings& s, Observer observer);

@@ -13,31 +13,36 @@ namespace virelle {
 
 bool takes_gamut_boundary(int system_code)
 {
-    return system_code == 2 || system_code == 4;
+    const SystemEntry* system = registered_system(system_code);
+    return system && takes(*system, SystemOption::GamutBoundary);
 }
 
-std::vector<double> plane_srgb_excess(int system_code, double L, std::span<const double> xs, std::span<const double> ys)
+std::vector<double> plane_srgb_excess(LightnessSpace space, double L, std::span<const double> xs,
+                                      std::span<const double> ys)
 {
-    if (!takes_gamut_boundary(system_code))
-        return {};
     const QuietFloatingPoint quiet;
     std::vector<double> excess(xs.size() * ys.size());
     // A row at a time: the field is all that is kept.
     std::vector<XYZ> xyz(xs.size());
     std::vector<RGB> linear(xs.size());
     for (size_t row = 0; row < ys.size(); ++row) {
-        if (system_code == 2) {
+        switch (space) {
+        case LightnessSpace::Luv: {
             std::vector<Luv> samples;
             samples.reserve(xs.size());
             for (const double x : xs)
                 samples.push_back({L, x, ys[row]});
             Luv_to_XYZ(samples, xyz);
-        } else {
+            break;
+        }
+        case LightnessSpace::Lab: {
             std::vector<Lab> samples;
             samples.reserve(xs.size());
             for (const double x : xs)
                 samples.push_back({L, x, ys[row]});
             Lab_to_XYZ(samples, xyz);
+            break;
+        }
         }
         XYZ_to_linear_sRGB(xyz, linear);
         srgb_excess(linear, std::span<double>(excess).subspan(row * xs.size(), xs.size()));
@@ -47,12 +52,14 @@ std::vector<double> plane_srgb_excess(int system_code, double L, std::span<const
 
 std::vector<ContourLine> plane_gamut_boundary(const ColourRaster& raster, const DiagramSettings& settings)
 {
-    if (!takes_gamut_boundary(settings.System_No) || raster.rows < 2 || raster.cols < 2 ||
-        raster.x_first == raster.x_last || raster.y_first == raster.y_last)
+    const SystemEntry* system = registered_system(settings.System_No);
+    const auto space = system ? plane_traits(system->plane).lightness : std::nullopt;
+    if (!space || raster.rows < 2 || raster.cols < 2 || raster.x_first == raster.x_last ||
+        raster.y_first == raster.y_last)
         return {};
     const auto xs = sample_axis(raster.x_first, raster.x_last, raster.cols);
     const auto ys = sample_axis(raster.y_first, raster.y_last, raster.rows);
-    const auto excess = plane_srgb_excess(settings.System_No, static_cast<double>(settings.L), xs, ys);
+    const auto excess = plane_srgb_excess(*space, level_of(*system, settings), xs, ys);
     return contour_lines(xs, ys, excess, kSrgbRounding);
 }
 
@@ -70,9 +77,10 @@ RGB gamut_boundary_colour(double L, OutOfGamut out_of_gamut)
 void add_gamut_boundary(DiagramFigure& figure, const DiagramSettings& settings, const FigureOptions& options)
 {
     auto* plot = std::get_if<FlatPlot>(&figure.plot);
-    if (!options.gamut_boundary || !plot || !takes_gamut_boundary(settings.System_No))
+    const SystemEntry* system = registered_system(settings.System_No);
+    if (!options.gamut_boundary || !plot || !system || !takes(*system, SystemOption::GamutBoundary))
         return;
-    const RGB colour = gamut_boundary_colour(static_cast<double>(settings.L), options.out_of_gamut);
+    const RGB colour = gamut_boundary_colour(level_of(*system, settings), options.out_of_gamut);
     for (ContourLine& line : plane_gamut_boundary(plot->raster, settings)) {
         if (line.closed && line.points.size() >= 4) {
             line.points.pop_back(); // the outline joins its ends itself

@@ -1,6 +1,6 @@
 #pragma once
-// The sRGB gamut's boundary on the constant-lightness planes, L*u*v* and
-// L*a*b*: where the samples' linear sRGB values leave 0..1, as the contour
+// The sRGB gamut's boundary on the planes of constant lightness (L*u*v* and
+// L*a*b*): where the samples' linear sRGB values leave 0..1, as the contour
 // of their excess (srgb_excess) over the sample grid. Added to a plane's
 // figure by dress_figure when asked for, as a thin line over the colours.
 
@@ -9,21 +9,24 @@
 
 #include "colour/types.h"
 #include "diagrams/contour.h"
-#include "figure/figure.h"
 #include "diagrams/out_of_gamut.h"
+#include "diagrams/system_registry.h"
+#include "figure/figure.h"
 
 namespace virelle {
 
 struct DiagramSettings;
 struct FigureOptions;
 
-// The systems that take the boundary: L*u*v* (2) and L*a*b* (4).
+// Whether the system of that code takes the boundary (takes(…,
+// SystemOption::GamutBoundary), diagrams/system_registry.h: the planes of
+// constant lightness); false for a code outside the table.
 bool takes_gamut_boundary(int system_code);
 
-// srgb_excess of every sample (L, xs[i], ys[j]) of the L*u*v* (2) or
-// L*a*b* (4) plane at lightness L, row by row from ys[0]; empty for any
-// other system. Raises no floating-point flag for the caller.
-std::vector<double> plane_srgb_excess(int system_code, double L, std::span<const double> xs,
+// srgb_excess of every sample (L, xs[i], ys[j]) of the plane at lightness L
+// in `space`, row by row from ys[0]. Raises no floating-point flag for the
+// caller.
+std::vector<double> plane_srgb_excess(LightnessSpace space, double L, std::span<const double> xs,
                                       std::span<const double> ys);
 
 // The boundary on the plane whose builder made `raster` from `settings`:

@@ -2,14 +2,16 @@
 
 #include "colour/conversions.h"
 #include "colour/srgb_gamut.h"
-#include "figure/figure.h"
 #include "diagrams/linear_pixels.h"
+#include "diagrams/system_registry.h"
+#include "figure/figure.h"
 
 namespace virelle {
 
 bool takes_out_of_gamut(int system_code)
 {
-    return system_code >= 1 && system_code <= 4;
+    const SystemEntry* system = registered_system(system_code);
+    return system && takes(*system, SystemOption::OutOfGamut);
 }
 
 RGB out_of_gamut_colour(OutOfGamut choice, double Y)

@@ -13,8 +13,9 @@ namespace virelle {
 
 enum class OutOfGamut { Clip, Grey, White };
 
-// The systems whose samples can lie outside sRGB: Yxy (1), L*u*v* (2),
-// u'v' (3) and L*a*b* (4).
+// Whether the system of that code takes the choice (takes(…,
+// SystemOption::OutOfGamut), diagrams/system_registry.h); false for a code
+// outside the table.
 bool takes_out_of_gamut(int system_code);
 
 // What replaces a sample outside sRGB at luminance Y (white 1): the neutral

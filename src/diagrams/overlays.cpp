@@ -13,6 +13,7 @@
 #include "colour/rgb_gamuts.h"
 #include "diagrams/builders.h"
 #include "diagrams/gamut_boundary.h"
+#include "diagrams/system_registry.h"
 #include "diagrams/theme.h"
 
 namespace virelle {
@@ -36,10 +37,8 @@ constexpr double kLabelGap = 2; // from a marker's edge, or a line's end, to its
 
 PointF in_plane(const xyChroma& c, ChromaticityPlane plane)
 {
-    if (plane == ChromaticityPlane::xy)
-        return {c.x, c.y};
-    const uvChroma uv = xy_to_uvprime(c);
-    return {uv.u, uv.v};
+    const ChromaPoint p = to_plane(c, plane);
+    return {p.x, p.y};
 }
 
 bool named(const std::vector<std::string>& names, std::string_view name)
@@ -209,12 +208,15 @@ void add_macadam(Overlaying& o)
         // centre, enlarged about the centre's u'v': the enlarged xy outline
         // carried point by point would bend, and its centre would leave
         // the colour it stands for.
-        if (o.plane == ChromaticityPlane::xy) {
+        switch (o.plane) {
+        case ChromaticityPlane::xy:
             for (const xyChroma& p : macadam_ellipse_outline(e))
                 outline.points.push_back({p.x, p.y});
-        } else {
+            break;
+        case ChromaticityPlane::uvprime:
             for (const uvChroma& p : macadam_ellipse_outline(macadam_ellipse_in_uvprime(e)))
                 outline.points.push_back({p.u, p.v});
+            break;
         }
         outline.colour = kBlack;
         outline.width_pt = kMacAdamWidth;
@@ -235,9 +237,12 @@ void add_planckian(Overlaying& o)
     const PlanckianLocus& locus = planckian_locus(o.options.observer);
     std::vector<PointF> line;
     line.reserve(locus.xy.size());
-    for (size_t i = 0; i < locus.xy.size(); ++i)
-        line.push_back(o.plane == ChromaticityPlane::xy ? PointF{locus.xy[i].x, locus.xy[i].y}
-                                                        : PointF{locus.uvprime[i].u, locus.uvprime[i].v});
+    for (size_t i = 0; i < locus.xy.size(); ++i) {
+        switch (o.plane) {
+        case ChromaticityPlane::xy: line.push_back({locus.xy[i].x, locus.xy[i].y}); break;
+        case ChromaticityPlane::uvprime: line.push_back({locus.uvprime[i].u, locus.uvprime[i].v}); break;
+        }
+    }
     add_black_line(o, line, kPlanckianWidth);
 
     for (const IsotemperatureLine& iso : isotemperature_lines(o.options.observer)) {
@@ -348,21 +353,20 @@ std::string gamut_legend(const RgbGamut& gamut, Observer observer)
 
 std::optional<ChromaticityPlane> overlay_plane(int system_code)
 {
-    switch (system_code) {
-    case 1: return ChromaticityPlane::xy;
-    case 3: return ChromaticityPlane::uvprime;
-    default: return std::nullopt;
-    }
+    const SystemEntry* system = registered_system(system_code);
+    if (!system || !takes(*system, SystemOption::Overlays))
+        return std::nullopt;
+    return plane_traits(system->plane).chromaticity;
 }
 
 void add_overlays(DiagramFigure& figure, const DiagramSettings& settings, const FigureOptions& options)
 {
+    const SystemEntry* system = registered_system(settings.System_No);
     const auto plane = overlay_plane(settings.System_No);
     auto* plot = std::get_if<FlatPlot>(&figure.plot);
     if (!plane || !plot || !options.overlays.any())
         return;
-    const double Y = *plane == ChromaticityPlane::xy ? Yxy_luminance(settings) : kUvprimeLuminance;
-    Overlaying o{*plot, *plane, options, Y, {}, {}};
+    Overlaying o{*plot, *plane, options, figure_luminance(*system, settings).value_or(0.0), {}, {}};
 
     // Lines go under the spectral locus and its wavelength dots, which keep
     // the diagram's outline whole (Rec. 2020 and ProPhoto run along it).
@@ -389,9 +393,10 @@ void add_overlays(DiagramFigure& figure, const DiagramSettings& settings, const 
 
 DiagramFigure build_diagram(const DiagramSettings& settings, const FigureOptions& options)
 {
-    if (!builder_for(settings.System_No))
+    const SystemEntry* system = registered_system(settings.System_No);
+    if (!system)
         return {};
-    DiagramFigure figure = build_for_choice(settings, options.observer, options.out_of_gamut);
+    DiagramFigure figure = build_with_options(*system, settings, options.observer, options.out_of_gamut);
     dress_figure(figure, settings, options);
     return figure;
 }

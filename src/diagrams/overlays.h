@@ -1,5 +1,5 @@
 #pragma once
-// Overlays of the two chromaticity diagrams: RGB gamut triangles with their
+// Overlays of the chromaticity diagrams: RGB gamut triangles with their
 // white points, white points of standard illuminants, the Planckian locus
 // with isotemperature lines, the MacAdam ellipses and sample points. Added to
 // a figure after its builder, so that the builders stay one per system and
@@ -18,8 +18,9 @@
 
 namespace virelle {
 
-// The chromaticity plane of a system that takes overlays: xy for Yxy (1),
-// u'v' for u'v' (3); none for the others.
+// The chromaticity plane of the system of that code when it takes overlays
+// (diagrams/system_registry.h): xy for Yxy, u'v' for u'v'; none for the
+// others, and for a code outside the table.
 std::optional<ChromaticityPlane> overlay_plane(int system_code);
 
 // Okabe & Ito's colour-blind-safe palette without black and yellow (too faint

@@ -13,9 +13,9 @@
 #include "colour/illuminants.h"
 #include "colour/planckian.h"
 #include "colour/spectral_locus.h"
-#include "diagrams/builders.h"
 #include "diagrams/figure_options.h"
 #include "diagrams/sample_grid.h"
+#include "diagrams/system_registry.h"
 #include "diagrams/theme.h"
 #include "settings/diagram_settings.h"
 
@@ -85,37 +85,55 @@ std::optional<SampleAt> sample_at(const ColourRaster& r, PointF p)
 }
 
 // The sample's colour before the builder clipped it, by the builder's own
-// conversion at the sample's own coordinates; none for the wheel, whose
-// colours never leave 0..1.
-std::optional<RGB> unclipped_colour(int system, double a, double b, double level)
+// conversion at the sample's own coordinates; none for a plane whose
+// colours never leave 0..1 (the wheel).
+std::optional<RGB> chromaticity_colour(ChromaticityPlane plane, double a, double b, double level)
 {
     XYZ xyz;
-    RGB rgb;
-    switch (system) {
-    case 1: {
+    switch (plane) {
+    case ChromaticityPlane::xy: {
         const xyY in{a, b, level};
         xyY_to_XYZ({&in, 1}, {&xyz, 1});
         break;
     }
-    case 3: {
+    case ChromaticityPlane::uvprime: {
         const uvY in{a, b, level};
         uvprimeY_to_XYZ({&in, 1}, {&xyz, 1});
         break;
     }
-    case 2: {
-        const Luv in{level, a, b};
-        Luv_to_XYZ({&in, 1}, {&xyz, 1});
-        break;
     }
-    case 4: {
+    RGB rgb;
+    XYZ_to_sRGB({&xyz, 1}, {&rgb, 1});
+    return rgb;
+}
+
+std::optional<RGB> lightness_colour(LightnessSpace space, double a, double b, double level)
+{
+    RGB rgb;
+    switch (space) {
+    case LightnessSpace::Luv: {
+        const Luv in{level, a, b};
+        XYZ xyz;
+        Luv_to_XYZ({&in, 1}, {&xyz, 1});
+        XYZ_to_sRGB({&xyz, 1}, {&rgb, 1});
+        return rgb;
+    }
+    case LightnessSpace::Lab: {
         const Lab in{level, a, b};
         Lab_to_sRGB({&in, 1}, {&rgb, 1});
         return rgb;
     }
-    default: return std::nullopt;
     }
-    XYZ_to_sRGB({&xyz, 1}, {&rgb, 1});
-    return rgb;
+    return std::nullopt;
+}
+
+std::optional<RGB> unclipped_colour(const PlaneTraits& plane, double a, double b, double level)
+{
+    if (plane.chromaticity)
+        return chromaticity_colour(*plane.chromaticity, a, b, level);
+    if (plane.lightness)
+        return lightness_colour(*plane.lightness, a, b, level);
+    return std::nullopt;
 }
 
 // Beyond 0..1 by more than half an 8-bit step: the colour shown is not the
@@ -129,9 +147,9 @@ bool clipped(const RGB& c)
     return false;
 }
 
-void chromaticity_parts(const ReadoutSource& source, PointF at, Readout& out)
+void chromaticity_parts(const ReadoutSource& source, ChromaticityPlane plane, PointF at, Readout& out)
 {
-    const xyChroma xy = source.system_code == 1 ? xyChroma{at.x, at.y} : uvprime_to_xy(uvChroma{at.x, at.y});
+    const xyChroma xy = from_plane({at.x, at.y}, plane);
     if (const auto c = xy_to_CCT_Ohno2013(xy, source.observer)) {
         out.temperature = "CCT " + fixed(c->CCT, 0) + " K  Duv " + signed_fixed(c->Duv, 4);
     } else {
@@ -162,19 +180,13 @@ ReadoutSource make_readout_source(std::shared_ptr<const DiagramFigure> figure, c
                                   const FigureOptions& options)
 {
     ReadoutSource s;
-    s.system_code = settings.System_No;
+    s.system = registered_system(settings.System_No);
     s.observer = options.observer;
-    switch (settings.System_No) {
-    case 1: s.level = Yxy_luminance(settings); break;
-    case 3: s.level = kUvprimeLuminance; break;
-    case 2:
-    case 4: s.level = static_cast<double>(settings.L); break;
-    case 5: s.level = settings.V; break;
-    default: break;
-    }
+    if (s.system)
+        s.level = level_of(*s.system, settings);
     s.paper = theme_colours(figure ? figure->theme : options.theme).paper;
-    if (figure && figure->flat())
-        s.masked = masked_samples(figure->flat()->raster, settings.System_No, options.observer);
+    if (figure && figure->flat() && s.system)
+        s.masked = masked_samples(figure->flat()->raster, s.system->plane, options.observer);
     s.figure = std::move(figure);
     return s;
 }
@@ -185,6 +197,7 @@ Readout flat_readout(const ReadoutSource& source, PointF at, PointF pixel)
     const FlatPlot* plot = source.figure ? source.figure->flat() : nullptr;
     if (!plot || !std::isfinite(at.x) || !std::isfinite(at.y))
         return out;
+    const PlaneTraits plane = source.system ? plane_traits(source.system->plane) : PlaneTraits{};
     const ColourRaster& raster = plot->raster;
     const int dx = decimals_for(std::abs(pixel.x)), dy = decimals_for(std::abs(pixel.y));
     const auto pair = [&](const char* a, const char* b) {
@@ -211,27 +224,26 @@ Readout flat_readout(const ReadoutSource& source, PointF at, PointF pixel)
             return false;
         const double a = sample_axis(raster.x_first, raster.x_last, raster.cols)[static_cast<size_t>(sample->col)];
         const double b = sample_axis(raster.y_first, raster.y_last, raster.rows)[static_cast<size_t>(sample->row)];
-        const auto own = unclipped_colour(source.system_code, a, b, source.level);
+        const auto own = unclipped_colour(plane, a, b, source.level);
         return own && clipped(*own);
     };
 
-    switch (source.system_code) {
-    case 1:
-    case 3:
-        out.position = source.system_code == 1 ? pair("x", "y") : pair("u'", "v'");
+    switch (plane.readout) {
+    case ReadoutKind::Chromaticity:
+        out.position = pair(plane.x_name, plane.y_name);
         if (sample)
             out.status = masked    ? "outside the locus"
                 : sample_clipped() ? "inside the locus, clipped"
                                    : "inside the locus";
-        chromaticity_parts(source, at, out);
+        if (plane.chromaticity)
+            chromaticity_parts(source, *plane.chromaticity, at, out);
         break;
-    case 2:
-    case 4:
-        out.position = source.system_code == 2 ? pair("u*", "v*") : pair("a*", "b*");
+    case ReadoutKind::Lightness:
+        out.position = pair(plane.x_name, plane.y_name);
         if (sample)
             out.status = sample_clipped() ? "clipped" : "in sRGB";
         break;
-    case 5: {
+    case ReadoutKind::HueSaturation: {
         const double R = std::hypot(at.x, at.y);
         if (R > 1) {
             out.position = "outside the wheel";
@@ -249,7 +261,7 @@ Readout flat_readout(const ReadoutSource& source, PointF at, PointF pixel)
         out.position = "hue " + h + kDegree + "  saturation " + fixed(R, decimals_for(step));
         break;
     }
-    default: out.position = pair("x", "y"); break;
+    case ReadoutKind::Coordinates: out.position = pair(plane.x_name, plane.y_name); break;
     }
     return out;
 }

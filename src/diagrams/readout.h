@@ -17,14 +17,15 @@ namespace virelle {
 
 struct DiagramSettings;
 struct FigureOptions;
+struct SystemEntry;
 
 // What the readout needs of one shown figure, made once per figure.
 struct ReadoutSource {
     std::shared_ptr<const DiagramFigure> figure; // its raster gives the colour shown
-    int system_code = 0;
+    const SystemEntry* system = nullptr; // the system that drew it
     Observer observer = Observer::CIE1931_2; // of the chromaticity diagrams
-    // The fixed coordinate of the samples: Y (white 1) of a chromaticity
-    // diagram, L* of a plane, V of the wheel.
+    // The fixed coordinate of the samples (level_of): Y (white 1) of a
+    // chromaticity diagram, L* of a plane, V of the wheel.
     double level = 0;
     std::vector<std::uint8_t> masked; // masked_samples() of the raster; empty: none
     RGB paper{1, 1, 1}; // what shows where there is no sample

@@ -6,7 +6,6 @@
 
 #include "colour/spectral_locus.h"
 #include "diagrams/figure_options.h"
-#include "diagrams/overlays.h"
 #include "diagrams/sample_grid.h"
 #include "figure/visit.h"
 #include "settings/diagram_settings.h"
@@ -28,19 +27,24 @@ void ink(RGB& colour, const RGB& with)
 
 } // namespace
 
-std::vector<std::uint8_t> masked_samples(const ColourRaster& raster, int system_code, Observer observer)
+std::vector<std::uint8_t> masked_samples(const ColourRaster& raster, Plane plane, Observer observer)
 {
     if (raster.rows <= 0 || raster.cols <= 0)
         return {};
+    const PlaneTraits traits = plane_traits(plane);
     const auto xs = sample_axis(raster.x_first, raster.x_last, raster.cols);
     const auto ys = sample_axis(raster.y_first, raster.y_last, raster.rows);
-    if (const auto plane = overlay_plane(system_code)) {
-        auto inside = inside_grid(spectral_locus(*plane, observer), xs, ys);
+    switch (traits.masking) {
+    case Masking::None: return {};
+    case Masking::OutsideLocus: {
+        if (!traits.chromaticity)
+            return {};
+        auto inside = inside_grid(spectral_locus(*traits.chromaticity, observer), xs, ys);
         for (auto& flag : inside)
             flag = !flag;
         return inside;
     }
-    if (system_code == 5) {
+    case Masking::OutsideUnitCircle: {
         // As the wheel's builder: strictly outside the unit circle.
         std::vector<std::uint8_t> outside;
         outside.reserve(xs.size() * ys.size());
@@ -49,7 +53,14 @@ std::vector<std::uint8_t> masked_samples(const ColourRaster& raster, int system_
                 outside.push_back(std::sqrt(x * x + y * y) > 1.0);
         return outside;
     }
+    }
     return {};
+}
+
+std::vector<std::uint8_t> masked_samples(const ColourRaster& raster, int system_code, Observer observer)
+{
+    const SystemEntry* system = registered_system(system_code);
+    return system ? masked_samples(raster, system->plane, observer) : std::vector<std::uint8_t>{};
 }
 
 void apply_theme(DiagramFigure& figure, const DiagramSettings& settings, const FigureOptions& options)

@@ -10,6 +10,7 @@
 
 #include "colour/observers.h"
 #include "colour/types.h"
+#include "diagrams/system_registry.h"
 #include "figure/figure.h"
 #include "figure/theme_colours.h"
 
@@ -19,11 +20,13 @@ struct DiagramSettings;
 struct FigureOptions;
 
 // The samples of a builder's raster that it masked (made white whatever
-// their colour), 1 each, row by row as the raster: outside the spectral
-// locus of `observer` on the chromaticity diagrams (system 1 and 3), outside
-// the unit circle on the colour wheel (5). Worked out again from the
-// raster's own sample axes with the builders' tests, so it is exact; empty
-// for the other systems, which mask nothing in practice.
+// their colour), 1 each, row by row as the raster, as the plane's masking
+// says (diagrams/system_registry.h): outside the spectral locus of
+// `observer` on the chromaticity diagrams, outside the unit circle on the
+// colour wheel. Worked out again from the raster's own sample axes with the
+// builders' tests, so it is exact; empty for a plane that masks nothing.
+std::vector<std::uint8_t> masked_samples(const ColourRaster& raster, Plane plane, Observer observer);
+// The same for the system of that code; empty for a code outside the table.
 std::vector<std::uint8_t> masked_samples(const ColourRaster& raster, int system_code, Observer observer);
 
 // The figure that the builder of settings.System_No made for

@@ -127,7 +127,7 @@ int entry_height()
     return probe.sizeHint().height();
 }
 
-// Where the rows of each panel stand. What they show comes from the system
+// Where the rows of a panel stand. What they show comes from the system
 // table: its parameter rows from the top, then its toggle rows. A range's
 // two entries always stand at kPairLowX and kPairHighX.
 struct RowPlace {
@@ -137,45 +137,57 @@ struct RowPlace {
     int hint_width;
 };
 
-struct PanelPlaces {
-    int system;
-    std::vector<RowPlace> rows; // one per parameter row of the system, in its order
-    int wavelength_caption_width = 10;
+// The places of the rows the panels have had from the start, by the setting
+// (the lower end of a range) each row edits; a row of its own takes the
+// place of its kind (row_place).
+struct KnownRowPlace {
+    std::string_view setting;
+    RowPlace place;
+};
+constexpr KnownRowPlace kRowPlaces[] = {
+    {"bright_Y", {5, 85, 140, 10}},
+    {"L", {5, 85, 140, 10}},
+    {"V", {5, 85, 140, 10}},
+    {"xy_resolution", {14, 170, 220, 12}},
+    {"usvs_resolution", {16, 170, 220, 10}},
+    {"uv_resolution", {16, 170, 220, 10}},
+    {"ab_resolution", {16, 170, 220, 10}},
+    {"HS_resolution", {16, 170, 220, 10}},
+    {"us_min", {5, 0, 210, 12}},
+    {"vs_min", {5, 0, 210, 12}},
+    {"a_min", {5, 0, 210, 12}},
+    {"b_min", {5, 0, 210, 12}},
+    {"start_angle", {5, 0, 210, 10}},
+    {"theta_resolution", {12, 155, 210, 10}},
+    {"r_resolution", {12, 155, 210, 10}},
+    {"z_resolution", {12, 155, 210, 10}},
 };
 
+RowPlace row_place(const ParameterRow& row)
+{
+    for (const KnownRowPlace& known : kRowPlaces)
+        if (known.setting == row.first->name)
+            return known.place;
+    if (row.second)
+        return {5, 0, 210, 12}; // as the coordinate ranges
+    if (row.label.size() <= 2)
+        return {5, 85, 140, 10}; // as "Y", "L*" and "V"
+    return {16, 170, 220, 10}; // as the resolutions
+}
+
 constexpr int kToggleCaptionWidth = 10;
-
-const std::vector<PanelPlaces>& panel_places()
-{
-    static const std::vector<PanelPlaces> places = {
-        {1, {{5, 85, 140, 10}, {14, 170, 220, 12}}},
-        {2, {{5, 85, 140, 10}, {5, 0, 210, 12}, {5, 0, 210, 12}, {16, 170, 220, 10}}},
-        {3, {{16, 170, 220, 10}}, 12},
-        {4, {{5, 85, 140, 10}, {5, 0, 210, 12}, {5, 0, 210, 12}, {16, 170, 220, 10}}},
-        {5, {{5, 85, 140, 10}, {16, 170, 220, 10}}},
-        {6, {{5, 0, 210, 10}, {12, 155, 210, 10}, {12, 155, 210, 10}, {12, 155, 210, 10}}},
-    };
-    return places;
-}
-
-const PanelPlaces* find_places(int system)
-{
-    for (const auto& p : panel_places())
-        if (p.system == system)
-            return &p;
-    return nullptr;
-}
+// The u'v' panel's "Wavelength" caption has always been a little wider.
+constexpr std::string_view kWideWavelengthCaption = "uv";
+constexpr int kWideCaptionWidth = 12;
 
 QString qtext(std::string_view text)
 {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-struct SystemButtonPlace {
-    int x;
-    int y;
-};
-constexpr SystemButtonPlace kSystemButtons[] = {{30, 95}, {130, 95}, {230, 95}, {330, 95}, {430, 95}, {430, 125}};
+// The system buttons' grid (ButtonPlace, settings/diagram_system.h).
+constexpr int kButtonX = 30, kButtonY = 95;
+constexpr int kButtonColumnStep = 100, kButtonRowStep = 30;
 
 } // namespace
 
@@ -226,8 +238,9 @@ StartWindow::StartWindow(DiagramSettings& settings, DiagramSettings& accepted, Q
     d->selectionO = new QButtonGroup(this);
     d->selectionO->setObjectName(QStringLiteral("selectionO"));
     for (const auto& sys : diagram_systems()) {
-        const auto& place = kSystemButtons[sys.code - 1];
-        auto* radio = make_radio(this, d->selectionO, sys.code, qtext(sys.radio_text), place.x, place.y);
+        const ButtonPlace place = button_place(sys);
+        auto* radio = make_radio(this, d->selectionO, sys.code, qtext(sys.radio_text),
+                                 kButtonX + place.column * kButtonColumnStep, kButtonY + place.row * kButtonRowStep);
         radio->setObjectName(QStringLiteral("type_buttonO%1").arg(sys.code));
     }
     if (QAbstractButton* chosen = d->selectionO->button(settings.System_No))
@@ -243,9 +256,8 @@ StartWindow::~StartWindow() = default;
 void StartWindow::get_system()
 {
     const DiagramSystem* sys = find_system(d->selectionO->checkedId());
-    const PanelPlaces* places = sys ? find_places(sys->code) : nullptr;
-    if (!places || places->rows.size() != sys->rows.size())
-        return; // no system chosen (or one without a panel): nothing to build
+    if (!sys)
+        return; // no system chosen: nothing to build
     d->settings.System_No = sys->code;
     d->settings.outfile = std::string(sys->output_name);
 
@@ -267,9 +279,9 @@ void StartWindow::get_system()
     };
     const int row_height = entry_height();
     int y = kFirstRowY - kPanelTop;
-    for (std::size_t r = 0; r < sys->rows.size(); ++r) {
-        const ParameterRow& row = *sys->rows[r];
-        const RowPlace& place = places->rows[r];
+    for (const ParameterRow* shown : sys->rows) {
+        const ParameterRow& row = *shown;
+        const RowPlace place = row_place(row);
         make_row_label(area, qtext(row.label) + QStringLiteral(" ="), kCaptionX, y, place.caption_width, row_height);
         if (row.second) {
             add_entry(*row.first, kPairLowX, y, qtext(row.label) + QStringLiteral(" (first)"));
@@ -300,8 +312,9 @@ void StartWindow::get_system()
         return group;
     };
     if (sys->wavelength_toggle)
-        d->selection00 = add_toggle_row(QStringLiteral("Wavelength"), places->wavelength_caption_width, "selection00",
-                                        WL_On, WL_Off, d->settings.WL);
+        d->selection00 = add_toggle_row(QStringLiteral("Wavelength"),
+                                        sys->alias == kWideWavelengthCaption ? kWideCaptionWidth : kToggleCaptionWidth,
+                                        "selection00", WL_On, WL_Off, d->settings.WL);
     if (sys->grid_toggle)
         d->selectionG0 = add_toggle_row(QStringLiteral("Grid Line"), kToggleCaptionWidth, "selectionG0", GL_On, GL_Off,
                                         d->settings.GL);

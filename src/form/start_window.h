@@ -46,7 +46,7 @@ public:
     void get_parameter();
 
     QPushButton* ok_button() const;
-    QRadioButton* system_button(int code) const; // nullptr outside 1..6
+    QRadioButton* system_button(int code) const; // nullptr for a code outside the system table
     QButtonGroup* system_group() const; // selectionO
     // The parts of the panel on screen; nullptr before the first "OK ?" or
     // when the panel has no such part.

@@ -31,8 +31,8 @@ struct RangeBreach {
 // not-a-number, which compares false with everything, is refused.
 std::optional<RangeBreach> find_range_breach(const DiagramSystem& system, const DiagramSettings& settings);
 
-// True when the settings of system (code 1..6) break no rule; an unknown
-// code is refused.
+// True when the settings of the system of that code break no rule; a code
+// outside the system table is refused.
 bool passes_range_rule(int system, const DiagramSettings& settings);
 
 // Copies the settings of system (values and remembered texts) from one record

@@ -1,5 +1,5 @@
 // The parameter table and the system table. Plain data: what each setting is
-// and accepts, which rows each panel shows, and the six systems.
+// and accepts, which rows each panel shows, and the systems.
 
 #include "settings/diagram_system.h"
 #include "settings/parameters.h"
@@ -80,12 +80,12 @@ constexpr const ParameterRow* kWheelRows[] = {&kV, &kHsRes};
 constexpr const ParameterRow* kCylinderRows[] = {&kH, &kHRes, &kSRes, &kVRes};
 
 constexpr DiagramSystem kSystems[] = {
-    {1, "Yxy", "Yxy_Diagram", "yxy", kYxyRows, true, true},
-    {2, "L*u*v*", "L*u*v*_Diagram", "luv", kLuvRows, false, true},
-    {3, "u'v'", "u'v'_Diagram", "uv", kUvRows, true, true},
-    {4, "L*a*b*", "L*a*b*_Diagram", "lab", kLabRows, false, true},
-    {5, "HSV(2d)", "HSV(2d)_Diagram", "hsv2d", kWheelRows, false, false},
-    {6, "HSV(3d)", "HSV(3d)_Diagram", "hsv3d", kCylinderRows, false, false},
+    {1, "Yxy", "Yxy_Diagram", "yxy", kYxyRows, true, true, ButtonPlace{0, 0}},
+    {2, "L*u*v*", "L*u*v*_Diagram", "luv", kLuvRows, false, true, ButtonPlace{0, 1}},
+    {3, "u'v'", "u'v'_Diagram", "uv", kUvRows, true, true, ButtonPlace{0, 2}},
+    {4, "L*a*b*", "L*a*b*_Diagram", "lab", kLabRows, false, true, ButtonPlace{0, 3}},
+    {5, "HSV(2d)", "HSV(2d)_Diagram", "hsv2d", kWheelRows, false, false, ButtonPlace{0, 4}},
+    {6, "HSV(3d)", "HSV(3d)_Diagram", "hsv3d", kCylinderRows, false, false, ButtonPlace{1, 4}},
 };
 
 } // namespace
