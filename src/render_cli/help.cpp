@@ -195,11 +195,18 @@ std::string help_text()
            "Settings of each system, read and range-checked as in the parameter window;\n"
            "a setting of another system is refused:\n";
     out += settings_help();
+    // Which systems take what, from the registry.
+    std::string overlays;
+    for (const OptionRow& row : option_table())
+        if (row.overlay)
+            overlays += (overlays.empty() ? "" : ", ") + shown_names(row, "/");
+    out += '\n';
+    out += wrapped("Overlays (" + overlays + ") and --observer go on the chromaticity diagrams, " +
+                       systems_taking(SystemOption::Overlays) + "; any other system refuses them. --theme goes on " +
+                       "every system. --out-of-gamut goes on " + systems_taking(SystemOption::OutOfGamut) +
+                       ", --gamut-boundary on " + systems_taking(SystemOption::GamutBoundary) + ".",
+                   0);
     out += "\n"
-           "Overlays (--gamut, --white-point, --planckian, --macadam, --points) and\n"
-           "--observer go on the two chromaticity diagrams, Yxy and u'v'; any other\n"
-           "system refuses them. --theme goes on every system. --out-of-gamut goes on\n"
-           "Yxy, u'v', L*u*v* and L*a*b*, --gamut-boundary on L*u*v* and L*a*b*.\n"
            "\n"
            "A points file is CSV text (commas, or semicolons with decimal commas), a\n"
            "header line naming the columns, then one point per line: x and y, or u' and\n"

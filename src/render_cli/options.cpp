@@ -74,7 +74,7 @@ const OptionRow kOptions[] = {
      .synopsis = Synopsis::Figure},
     {.names = "gamut",
      .value = "NAME[,NAME...]",
-     .systems = kChromaticitySystems,
+     .goes_on = SystemOption::Overlays,
      .help = "the gamut triangles of RGB spaces, each with its white point, named in a legend: srgb, display-p3, "
              "dci-p3, rec2020, adobe-rgb, prophoto; may be repeated. They are drawn in CIE 1931 xy, where they are "
              "defined; with --observer 1964 each legend entry says so, as in \"sRGB (CIE 1931 xy)\"",
@@ -83,32 +83,32 @@ const OptionRow kOptions[] = {
      .synopsis = Synopsis::Figure},
     {.names = "white-point",
      .value = "NAME[,NAME...]",
-     .systems = kChromaticitySystems,
+     .goes_on = SystemOption::Overlays,
      .help = "the white points of standard illuminants, each with its name: A, D50, D55, D65, D75, E; may be "
              "repeated",
      .repeatable = true,
      .overlay = true,
      .synopsis = Synopsis::Figure},
     {.names = "planckian",
-     .systems = kChromaticitySystems,
+     .goes_on = SystemOption::Overlays,
      .help = "the Planckian locus from 1000 to 25000 K, with isotemperature lines at 1500, 2000, 2500, 3000, 4000, "
              "5000, 6500 and 10000 K reaching Duv -0.02 to 0.02",
      .overlay = true,
      .synopsis = Synopsis::Figure},
     {.names = "macadam",
-     .systems = kChromaticitySystems,
+     .goes_on = SystemOption::Overlays,
      .help = "the 25 MacAdam (1942) ellipses, drawn ten times enlarged",
      .overlay = true,
      .synopsis = Synopsis::Figure},
     {.names = "points",
      .value = "FILE",
-     .systems = kChromaticitySystems,
+     .goes_on = SystemOption::Overlays,
      .help = "sample points from a CSV file (see below)",
      .overlay = true,
      .synopsis = Synopsis::Figure},
     {.names = "observer",
      .value = "1931|1964",
-     .systems = kChromaticitySystems,
+     .goes_on = SystemOption::Observer,
      .help = "the standard observer, CIE 1931 2\u00b0 (the default) or CIE 1964 10\u00b0, of the spectral locus, the "
              "wavelength marks, the Planckian locus and the white points; the gamut triangles stay in CIE 1931 xy, "
              "and with 1964 their legend entries add \"(CIE 1931 xy)\"",
@@ -120,12 +120,12 @@ const OptionRow kOptions[] = {
      .synopsis = Synopsis::Figure},
     {.names = "out-of-gamut",
      .value = "clip|grey|white",
-     .systems = kSystemsWithColoursOutsideSrgb,
+     .goes_on = SystemOption::OutOfGamut,
      .help = "what a sample outside sRGB shows: its colour clipped channel by channel (clip, the default), the "
              "neutral grey of its luminance (grey) or white",
      .synopsis = Synopsis::Figure},
     {.names = "gamut-boundary",
-     .systems = kConstantLightnessPlanes,
+     .goes_on = SystemOption::GamutBoundary,
      .help = "the boundary of the sRGB gamut on the plane, as a thin line",
      .synopsis = Synopsis::Figure},
     {.names = "jobs",
@@ -170,7 +170,7 @@ std::string shown_names(const OptionRow& row, std::string_view separator)
 
 std::string option_help(const OptionRow& row)
 {
-    return row.systems ? row.systems + (": " + row.help) : row.help;
+    return row.goes_on ? systems_taking(*row.goes_on) + ": " + row.help : row.help;
 }
 
 void add_options(QCommandLineParser& parser)

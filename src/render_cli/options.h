@@ -2,18 +2,17 @@
 // The options of virelle-render, one row each: what the parser is told, and
 // what --help lists and shows in its usage lines.
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "diagrams/system_registry.h"
 
 class QCommandLineParser;
 
 namespace virelle::cli {
 
-// The systems an option goes on, as --help and the refusals name them.
-inline constexpr const char* kChromaticitySystems = "Yxy and u'v'";
-inline constexpr const char* kSystemsWithColoursOutsideSrgb = "Yxy, u'v', L*u*v* and L*a*b*";
-inline constexpr const char* kConstantLightnessPlanes = "L*u*v* and L*a*b*";
 
 // Where an option shows in the usage lines at the top of --help. The first
 // line, one figure, shows the options of its request before those of its
@@ -30,7 +29,9 @@ enum class Synopsis {
 struct OptionRow {
     const char* names; // comma-separated, short first; the parser's values are read by the last
     const char* value = nullptr; // the name of its value; nullptr for a flag
-    const char* systems = nullptr; // the systems it goes on, where not every one
+    // What it asks of a system, where not every one takes it: --help names
+    // the systems the registry gives for it, and the others refuse it.
+    std::optional<SystemOption> goes_on{};
     std::string help; // its line in --help, after the systems
     // An option with a value given twice is refused (the second would
     // silently win), unless its help says how repeats add up.

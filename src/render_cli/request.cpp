@@ -16,6 +16,7 @@
 #include "diagrams/gamut_boundary.h"
 #include "diagrams/overlays.h"
 #include "diagrams/points_file.h"
+#include "diagrams/system_registry.h"
 #include "export/picture_limits.h"
 #include "render_cli/arguments.h"
 #include "render_cli/options.h"
@@ -311,11 +312,11 @@ std::optional<Refusal> read_figure_options(const QCommandLineParser& parser, Req
             given = &row;
     if (!given)
         return std::nullopt;
-    const auto plane = overlay_plane(request.system->code);
-    if (!plane)
-        return Refusal{kExitUsage,
-                       shown_names(*given, "/") + ": " + std::string(request.system->radio_text) +
-                           " is not a chromaticity diagram (overlays go on " + kChromaticitySystems + ")"};
+    const SystemEntry& system = registered_system(*request.system);
+    if (!takes(system, SystemOption::Overlays))
+        return Refusal{kExitUsage, shown_names(*given, "/") + ": " + std::string(request.system->radio_text) +
+                                       " is not a chromaticity diagram (overlays go on " +
+                                       systems_taking(SystemOption::Overlays) + ")"};
     OverlayChoice& choice = request.figure_options.overlays;
     if (auto refusal = read_names(
             parser, "gamut", names_of(rgb_gamuts()), [](const std::string& n) { return find_rgb_gamut(n); },
@@ -329,7 +330,7 @@ std::optional<Refusal> read_figure_options(const QCommandLineParser& parser, Req
     choice.macadam = parser.isSet(QStringLiteral("macadam"));
     if (parser.isSet(QStringLiteral("points"))) {
         const std::string path = argument_bytes(parser.value(QStringLiteral("points")));
-        const double Y = *plane == ChromaticityPlane::xy ? Yxy_luminance(request.settings) : kUvprimeLuminance;
+        const double Y = figure_luminance(system, request.settings).value_or(0.0);
         PointsFileResult read = read_points_file(path, Y);
         if (read.error)
             return Refusal{kExitUsage,
@@ -346,10 +347,10 @@ std::optional<Refusal> read_observer_and_theme(const QCommandLineParser& parser,
 {
     if (parser.isSet(QStringLiteral("observer"))) {
         const std::string v = argument_bytes(parser.value(QStringLiteral("observer")));
-        if (!overlay_plane(request.system->code))
-            return Refusal{kExitUsage,
-                           "--observer: " + std::string(request.system->radio_text) +
-                               " is not a chromaticity diagram (the observer applies to " + kChromaticitySystems + ")"};
+        if (!takes(registered_system(*request.system), SystemOption::Observer))
+            return Refusal{kExitUsage, "--observer: " + std::string(request.system->radio_text) +
+                                           " is not a chromaticity diagram (the observer applies to " +
+                                           systems_taking(SystemOption::Observer) + ")"};
         if (v == "1931")
             request.figure_options.observer = Observer::CIE1931_2;
         else if (v == "1964")
@@ -376,10 +377,9 @@ std::optional<Refusal> read_gamut_options(const QCommandLineParser& parser, Requ
     const std::string system_name(request.system->radio_text);
     if (parser.isSet(QStringLiteral("out-of-gamut"))) {
         const std::string v = argument_bytes(parser.value(QStringLiteral("out-of-gamut")));
-        if (!takes_out_of_gamut(request.system->code))
-            return Refusal{kExitUsage,
-                           "--out-of-gamut: " + system_name + " has no colours outside sRGB (it goes on " +
-                               kSystemsWithColoursOutsideSrgb + ")"};
+        if (!takes(registered_system(*request.system), SystemOption::OutOfGamut))
+            return Refusal{kExitUsage, "--out-of-gamut: " + system_name + " has no colours outside sRGB (it goes on " +
+                                           systems_taking(SystemOption::OutOfGamut) + ")"};
         if (equal_ignoring_case(v, "clip"))
             request.figure_options.out_of_gamut = OutOfGamut::Clip;
         else if (equal_ignoring_case(v, "grey"))
@@ -390,11 +390,10 @@ std::optional<Refusal> read_gamut_options(const QCommandLineParser& parser, Requ
             return Refusal{kExitUsage, "--out-of-gamut " + in_quotes(v) + ": use clip, grey or white"};
     }
     if (parser.isSet(QStringLiteral("gamut-boundary"))) {
-        if (!takes_gamut_boundary(request.system->code))
-            return Refusal{kExitUsage,
-                           "--gamut-boundary: " + system_name +
-                               " is not a plane of constant lightness (the boundary goes on " +
-                               kConstantLightnessPlanes + ")"};
+        if (!takes(registered_system(*request.system), SystemOption::GamutBoundary))
+            return Refusal{kExitUsage, "--gamut-boundary: " + system_name +
+                                           " is not a plane of constant lightness (the boundary goes on " +
+                                           systems_taking(SystemOption::GamutBoundary) + ")"};
         request.figure_options.gamut_boundary = true;
     }
     return std::nullopt;
