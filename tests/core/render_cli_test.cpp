@@ -38,6 +38,7 @@ using virelle::testing::files_in;
 using virelle::testing::finish;
 using virelle::testing::read_file;
 using virelle::testing::run;
+using virelle::testing::run_tool;
 using virelle::testing::RunResult;
 using virelle::testing::start;
 using virelle::testing::wait_for_child;

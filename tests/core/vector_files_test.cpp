@@ -233,7 +233,7 @@ TEST(VectorFiles, PdfColoursAreDeclaredSrgb)
         ASSERT_TRUE(write_figure(renderer, pdf.toStdString(), kCanvasIn).ok);
         ASSERT_TRUE(run("qpdf", {"--check", pdf}));
         ASSERT_TRUE(run("qpdf", {"--qdf", "--object-streams=disable", pdf, qdf}));
-        const QString text = QString::fromLatin1(read_all(qdf));
+        const QString text = QString::fromLatin1(read_file(qdf));
 
         EXPECT_EQ(text.count("/DeviceRGB"), text.count("/Alternate /DeviceRGB")) << "DeviceRGB left untagged";
         EXPECT_TRUE(text.contains("/DefaultRGB"));
@@ -251,7 +251,7 @@ TEST(VectorFiles, PdfColoursAreDeclaredSrgb)
         show.setStandardOutputFile(icc);
         show.start("qpdf", {"--show-object=" + intent.captured(1), "--filtered-stream-data", pdf});
         ASSERT_TRUE(show.waitForFinished(60000) && show.exitCode() == 0);
-        const QByteArray bytes = read_all(icc);
+        const QByteArray bytes = read_file(icc);
         const std::unique_ptr<void, decltype(&cmsCloseProfile)> profile(
             cmsOpenProfileFromMem(bytes.constData(), static_cast<cmsUInt32Number>(bytes.size())), cmsCloseProfile);
         ASSERT_TRUE(profile);
